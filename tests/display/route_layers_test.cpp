@@ -1,0 +1,239 @@
+// The route layers: the flight plan's line, symbols and labels drawn into the
+// headless renderer, the label texts, the take-off climb rate and the
+// localizer label's place along the feather.
+#include "display/route_layers.h"
+
+#include "app/settings.h"
+#include "display/frame_renderer.h"
+#include "display/map_projection.h"
+#include "display/map_view.h"
+#include "display/sprite_table.h"
+#include "navdata/flight_plan.h"
+#include "navdata/route_geometry.h"
+#include "navdata/route_navigation.h"
+#include "render/system_text.h"
+#include "simlink/msfs_link.h"
+#include "simlink/sim_link.h"
+#include "tests/display/map_centre.h"
+#include "tests/render/render_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+TEST(RouteLabels, AltitudesAndMeasInHundredsOfFeet)
+{
+    char text[64];
+    FormatWaypointLabel(text, sizeof text, "TABUM", 4500, RouteNoTerrain, true);
+    EXPECT_STREQ(text, "TABUM\n45\n--- MEA");
+    FormatWaypointLabel(text, sizeof text, "TABUM", 4500, 3200, true);
+    EXPECT_STREQ(text, "TABUM\n45\n32 MEA");
+    FormatWaypointLabel(text, sizeof text, "EDDH", 0, RouteNoTerrain, true);
+    EXPECT_STREQ(text, "EDDH\n--- MEA");
+    FormatWaypointLabel(text, sizeof text, "EDDH", -20, 3250, true);
+    EXPECT_STREQ(text, "EDDH\n32 MEA");
+    FormatWaypointLabel(text, sizeof text, "TABUM", 4599, 3200, false);
+    EXPECT_STREQ(text, "TABUM\n45");
+    FormatWaypointLabel(text, sizeof text, "EDDH", 0, 3200, false);
+    EXPECT_STREQ(text, "EDDH");
+}
+
+TEST(RouteClimb, SixHundredFeetAMinuteNeverCountsAsATakeOffClimb)
+{
+    ResetRouteClimbRate();
+    double altitude = 0, highest = 0;
+    for (int i = 0; i < 20000; ++i) {
+        altitude += 10.0 * 0.02;
+        UpdateRouteClimbRate(altitude, 0.02);
+        highest = std::max(highest, GetRouteClimbRate());
+    }
+    EXPECT_LT(highest, 10.0 + 1e-9);
+    EXPECT_GT(highest, 9.0);
+    for (int i = 0; i < 2000; ++i) {
+        altitude += 20.0 * 0.02;
+        UpdateRouteClimbRate(altitude, 0.02);
+    }
+    EXPECT_GT(GetRouteClimbRate(), 10.0);
+    UpdateRouteClimbRate(altitude, 0.0);  // a frame of no time has no rate
+    EXPECT_EQ(GetRouteClimbRate(), 0.0);
+}
+
+TEST(RouteLocalizer, LabelStopsTenPercentBeyondTheAntennaAndTheTip)
+{
+    EXPECT_NEAR(LocalizerLabelFraction(53.5, 10.0, 53.0, 10.0, 54.0, 10.0), 0.5, 1e-12);
+    EXPECT_EQ(LocalizerLabelFraction(52.0, 10.0, 53.0, 10.0, 54.0, 10.0), -0.1);
+    EXPECT_EQ(LocalizerLabelFraction(56.0, 10.0, 53.0, 10.0, 54.0, 10.0), 1.1);
+    EXPECT_EQ(LocalizerLabelFraction(56.0, 10.0, 53.0, 10.0, 53.0, 10.0), 0.0);  // no feather
+}
+
+constexpr uint32_t kCream = 0xFFFFFECDu;
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+
+class RouteLayerTest : public RenderTest {
+  protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        ASSERT_TRUE(LoadSpriteTable(TVL_ROOT_DIR, 1));
+        Settings.Tile = 10;
+        Settings.SatMode = 1;
+        Settings.UseSimulator = SimulatorMsfs;
+        Settings.AirportChart = 0;
+        Settings.NavAirport = 0;
+        Settings.AirportOverlay = 1;
+        Settings.RenderToTexture = 0;
+        Settings.Dimlevel = 255;
+        Settings.FlightPlanColor = kMagenta;
+        Settings.FlightplanWidth = 3.0;
+        Settings.SelectedILS[0] = '\0';
+        TileMapFlag = 1;
+        FrameZoom = 1.0f;
+        MapScale = 1.0f;
+        ScreenCentre = {320, 240};
+        CurrentFrame = {};
+        CentreMapOn(53.63, 10.0);
+        std::memset(&FlightPlan, 0, sizeof FlightPlan);
+        SetFlightPlanKinds(PlanKindsXml);
+        RouteBuilt = 0;
+        SetFlightPlanState(1);
+        BackgroundDrawn = 1;
+        ClearTarget(kCream);
+    }
+    void TearDown() override
+    {
+        ClearRoutePolyline();
+        RenderTest::TearDown();
+    }
+    void Add(const char* ident, int kind, double lat, double lon, double altitude)
+    {
+        FlightPlanWaypoint& w = FlightPlan.waypoints[FlightPlan.count++];
+        w = {kind, static_cast<float>(lat), static_cast<float>(lon), static_cast<float>(altitude), {}};
+        std::snprintf(w.ident, sizeof w.ident, "%s", ident);
+        FlightPlan.present = 1;
+    }
+    // One navigation step at the map centre with the simulator's active waypoint.
+    void Step(int active)
+    {
+        LinkAircraftState[LinkLatitude] = 53.63;
+        LinkAircraftState[LinkLongitude] = 10.0;
+        BeginGpsFrame();
+        SetActiveLegFromSimulator(active);
+        RunGpsStep(SimulatorMsfs, CentreMapX, CentreMapY, 1, 1);
+    }
+    void ToScreen(double lat, double lon, double* x, double* y)
+    {
+        double dx = 0, dy = 0;
+        ProjectToScreenOffset(&dx, &dy, lon, lat);
+        *x = ScreenCentre.x + dx;
+        *y = ScreenCentre.y + dy;
+    }
+    bool IsMagenta(int x, int y)
+    {
+        uint32_t p = Pixel(x, y);
+        return (p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) > 0xC0;
+    }
+    // The colour of the draw of a sprite slot nearest to (x, y), 0 when none.
+    uint32_t SpriteDrawColour(int slot, double x, double y)
+    {
+        uint32_t found = 0;
+        double best = 1e9;
+        for (size_t d = 0; d < GpuRecordedDraws().size(); ++d) {
+            if (GpuRecordedDraws()[d].texture != SpriteTable[slot].texture)
+                continue;
+            RenderVertex a = Vertex(d, 0), b = Vertex(d, 3);
+            double mx = (PixelX(a.x) + PixelX(b.x)) / 2, my = (PixelY(a.y) + PixelY(b.y)) / 2;
+            double dist = std::hypot(mx - x, my - y);
+            if (dist < best) {
+                best = dist;
+                found = a.colour;
+            }
+        }
+        return best < 8 ? found : 0;  // symbols sit by the plain waypoint's size
+    }
+};
+
+TEST_F(RouteLayerTest, PlanIsDrawnWithItsLegsSymbolsAndTheActiveWaypointInMagenta)
+{
+    Add("EDDH", 1, 53.63, 10.0, 53);
+    Add("HAM", 4, 53.70, 10.25, 4500);
+    Add("HOS", 2, 53.55, 10.30, 3000);
+    Add("EDHL", 1, 53.55, 10.05, 0);
+    Step(2);
+    ASSERT_EQ(RouteBuilt, 1);
+    Record();
+    DrawRouteLayers(0.02f, 640, 480);
+    double x1, y1, x2, y2;
+    ToScreen(53.70, 10.25, &x1, &y1);
+    ToScreen(53.55, 10.30, &x2, &y2);
+    // The middle of the straight part of the leg from HAM to HOS.
+    EXPECT_TRUE(IsMagenta(static_cast<int>((x1 + x2) / 2), static_cast<int>((y1 + y2) / 2)));
+    EXPECT_EQ(SpriteDrawColour(SpriteRouteVor, x1, y1), 0xFFFFFFFFu);
+    EXPECT_EQ(SpriteDrawColour(SpriteRouteNdb, x2, y2), kMagenta);  // the active one
+    double ax, ay;
+    ToScreen(53.63, 10.0, &ax, &ay);
+    EXPECT_EQ(SpriteDrawColour(SpriteRouteAirport, ax, ay), 0xFFFFFFFFu);
+    // Every label's box: black below and right of its symbol.
+    uint32_t box = Pixel(static_cast<int>(x1) + 12, static_cast<int>(y1) + 14);
+    EXPECT_LT(box & 0xFF, 0x40u);
+}
+
+TEST_F(RouteLayerTest, TurnsAreRoundedOnTheScreen)
+{
+    Add("A", 5, 53.50, 9.80, 3000);
+    Add("B", 5, 53.63, 10.00, 3000);
+    Add("C", 5, 53.50, 10.20, 3000);
+    Step(2);  // the turn point's symbol is white
+    DrawRouteLayers(0.02f, 640, 480);
+    double bx, by;
+    ToScreen(53.63, 10.00, &bx, &by);
+    // The arc cuts the corner: the turn point itself is off the line, a
+    // point below it on the arc is on it.
+    int magentaAtCorner = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        magentaAtCorner += IsMagenta(static_cast<int>(bx), static_cast<int>(by) - 3 + dy);
+    EXPECT_EQ(magentaAtCorner, 0);
+    int magentaBelow = 0;
+    for (int dy = 0; dy < 30; ++dy)
+        magentaBelow += IsMagenta(static_cast<int>(bx), static_cast<int>(by) + dy);
+    EXPECT_GT(magentaBelow, 0);
+}
+
+TEST_F(RouteLayerTest, NothingIsDrawnWhilePlansAreHiddenOrWithoutBackground)
+{
+    Add("A", 5, 53.50, 9.80, 3000);
+    Add("B", 5, 53.63, 10.20, 3000);
+    Step(1);
+    double x, y;
+    ToScreen(53.565, 10.0, &x, &y);
+    SetFlightPlanState(0);
+    DrawRouteLayers(0.02f, 640, 480);
+    EXPECT_FALSE(IsMagenta(static_cast<int>(x), static_cast<int>(y)));
+    SetFlightPlanState(1);
+    BackgroundDrawn = 0;
+    DrawRouteLayers(0.02f, 640, 480);
+    EXPECT_FALSE(IsMagenta(static_cast<int>(x), static_cast<int>(y)));
+    BackgroundDrawn = 1;
+    Settings.NavAirport = 1;
+    Settings.AirportOverlay = 0;  // the airport diagram has the map area
+    DrawRouteLayers(0.02f, 640, 480);
+    EXPECT_FALSE(IsMagenta(static_cast<int>(x), static_cast<int>(y)));
+    Settings.NavAirport = 0;
+    DrawRouteLayers(0.02f, 640, 480);
+    EXPECT_TRUE(IsMagenta(static_cast<int>(x), static_cast<int>(y)));
+}
+
+TEST_F(RouteLayerTest, TrackUpTurnsTheRouteAndKeepsLabelsUpright)
+{
+    Add("A", 5, 53.63, 9.80, 3000);
+    Add("B", 5, 53.63, 10.20, 3000);
+    Step(1);
+    CurrentFrame.mapRotation = static_cast<float>(M_PI / 2);
+    Record();
+    DrawRouteLayers(0.02f, 640, 480);
+    // An east-west leg through the centre, turned a quarter, runs up and down.
+    EXPECT_TRUE(IsMagenta(320, 200));
+    EXPECT_FALSE(IsMagenta(280, 240));
+}
+
+}  // namespace
