@@ -7,9 +7,10 @@
 // never moves the fields after it. FlightGear does not escape its separator,
 // so a callsign with a ";" arrives in pieces: the callsign takes as many as
 // leave the numbers after it in place. A value FlightGear could not work
-// out ("inf", "nan") reads as 0, but a position must be a number. A datagram
-// whose fields do not all arrive or whose numbers are not numbers is
-// dropped whole.
+// out ("inf", "nan") reads as 0, but a position must be a number. A line
+// may end early (a protocol definition of fewer fields): what it does not
+// carry keeps its value. A line without its position, or whose numbers are
+// not numbers, is dropped whole.
 #pragma once
 
 #include "navdata/flight_plan.h"
@@ -25,6 +26,8 @@ constexpr size_t FlightGearAiDatagramMax = 3999;
 constexpr int FlightGearButtonCount = 32;
 // Fields of an aircraft datagram; the last, the route path, may be missing.
 constexpr int FlightGearFieldCount = 55;
+// Fields up to the latitude: fewer, and the line is of no use.
+constexpr size_t FlightGearPositionFields = 4;
 constexpr size_t FlightGearRoutePathSize = 1024;
 // Fields of one aircraft in an AI datagram.
 constexpr int FlightGearAiRecordFields = 7;
@@ -56,11 +59,15 @@ struct FlightGearAircraftReport {
     int32_t firstButton;      // 23..54: the first pressed one, 0-based; -1 none
     bool hasRoutePath;        // 55 arrived (it may be empty)
     char routePath[FlightGearRoutePathSize];
+    int fieldsArrived;        // fields 1..this came with the line
 };
 
-// Parses the text (length bytes; it ends at the first NUL too). Texts are
-// cut to their fields and control characters become spaces.
-LinkDrop ParseFlightGearAircraft(const char* text, size_t length, FlightGearAircraftReport* out);
+// Parses the text (length bytes; it ends at the first NUL too) into report:
+// the fields the line carries replace report's, the others keep their
+// values; buttons and the route path count only when they came. On a drop
+// report is unchanged. Texts are cut to their fields and control characters
+// become spaces.
+LinkDrop ParseFlightGearAircraft(const char* text, size_t length, FlightGearAircraftReport* report);
 
 // One aircraft of an AI datagram.
 struct FlightGearAiRecord {
@@ -73,10 +80,11 @@ struct FlightGearAiRecord {
 };
 
 // Parses "n;callsign;heading;altitude;latitude;longitude;id;x;..." into at
-// most maxRecords records. All n records must be in the text, each on the
-// earth (OffTheEarth otherwise). Records at 0/0 (places not filled, or
-// aircraft not placed yet) and records whose last field is 0 (aircraft that
-// have gone, sent at their last place) are left out. *stored:
+// most maxRecords records; x, the seventh field, must be there but says
+// nothing. All n records must be in the text, each on the earth (OffTheEarth
+// otherwise). Records at 0/0 (places not filled, or aircraft not placed
+// yet) and records with a negative id (aircraft that have gone, sent at
+// their last place) are left out. *stored:
 // the records kept; *announced: n (0 or less: the datagram carries nothing).
 LinkDrop ParseFlightGearAi(const char* text, size_t length, FlightGearAiRecord* out, int maxRecords, int* stored,
                            int* announced);
@@ -88,13 +96,19 @@ size_t FormatFlightGearTime(int64_t calendarSeconds, char* out, size_t size);
 // Finds an airport's reference point by ICAO code.
 typedef bool (*AirportCenterLookup)(const char* icao, float* latitude, float* longitude);
 
+// How much of a route manager file is read at most: far more than a route
+// of 300 waypoints takes.
+constexpr size_t FlightGearRouteMaxBytes = 2 * 1024 * 1024;
+constexpr size_t FlightGearRouteMaxLines = 60000;
+
 // Reads a route manager file line by line (pieces of at most 127
-// characters) into plan: the departure airport (when lookup knows it), the
+// characters, no more than the limits above) into plan: the departure airport (when lookup knows it), the
 // waypoints with a position, and the destination airport. The airports the
 // route lists again as its first and last waypoints are not repeated.
 // Cruising altitude: the highest of the route's cruise altitude and its
 // waypoints' altitudes. On success the plan is present with its
 // count and active index 0. Incomplete: the file ended inside the route;
-// UnknownDestination: no destination the lookup knows. plan's count and
+// FileTooLarge: it went on past the limits; UnknownDestination: no
+// destination the lookup knows. plan's count and
 // present are then as they were, its waypoints may not be.
 LinkDrop ScanFlightGearRoute(FILE* file, AirportCenterLookup lookup, FlightPlanRecord* plan);
