@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,6 +68,29 @@ TEST_F(HelperProgramTest, VolumeSliderAnswersTheMap)
     Answer("oops");
     RunVolumeDialog();
     EXPECT_FLOAT_EQ(Settings.Volume, 1.2f);
+}
+
+TEST_F(HelperProgramTest, VolumeSliderTakesNumbersAtTheEndsOfTheRange)
+{
+    // Under the sanitizers an overflow ends the helper before it answers.
+    const char* before = std::getenv("UBSAN_OPTIONS");
+    std::string kept = before ? before : "";
+    setenv("UBSAN_OPTIONS", "halt_on_error=1", 1);
+    Install("Vonta");
+    Answer("70 1");
+    for (const char* now : {"-9223372036854775808 1", "9223372036854775807 0"}) {
+        std::remove((folder / "sound.txt.res").c_str());
+        WriteFileText(folder / "sound.txt", std::string("320 240\n") + now + "\n");
+        EXPECT_EQ(RunProgramWithArguments((folder / "Vonta.exe").c_str(), {"sound.txt"}, folder.Path().c_str(),
+                                          nullptr),
+                  0)
+            << now;
+        EXPECT_EQ(ReadFileText(folder / "sound.txt.res"), "70 1") << now;
+    }
+    if (before)
+        setenv("UBSAN_OPTIONS", kept.c_str(), 1);
+    else
+        unsetenv("UBSAN_OPTIONS");
 }
 
 TEST_F(HelperProgramTest, SymbolSizesKeepFieldsLeftEmpty)
@@ -172,6 +196,160 @@ TEST_F(HelperProgramTest, ViewersRunHeadlessWithoutWaiting)
     EXPECT_NE(RunProgramWithArguments(viewer.c_str(), {folder / "none.csv"}, folder.Path().c_str(), nullptr), 0);
 }
 
+// Text of a file or the network that reads like an option ("--display=:98"
+// moved the viewer to another X display, "--help" ended it) reaches the list
+// on its input, so the tool shows it as a row.
+TEST_F(HelperProgramTest, ListCellsGoToTheToolsInputNeverOntoItsCommandLine)
+{
+    Install("Selvra");
+    FakeZenity zenity;
+    zenity.Answer("--help", 0);
+    WriteFileText(folder / "lbaptchart.txt", "Select Airport Chart\n320 240\n--display=:98\n--help\nEDDH-1\n");
+    RunHelperProgram((folder / "Selvra.exe").c_str(), "lbaptchart.txt");
+    EXPECT_EQ(zenity.Input(), "--display=:98\n--help\nEDDH-1\n");
+    EXPECT_EQ(zenity.Arguments().find("--display=:98"), std::string::npos);
+    EXPECT_EQ(zenity.Arguments().find("--help"), std::string::npos);
+    char reply[128] = "";
+    ReadHelperReply("lbaptchart.txt.res", reply, sizeof reply);
+    EXPECT_STREQ(reply, "--help");
+
+    std::string viewer = std::string(TVL_ROOT_DIR) + "/CSVViewer/CSVFileView.exe";
+    WriteFileText(folder / "Pilotlog.csv", "Date;Callsign;Aircraft\n2026-12-09;--display=:98;-v\n2026-12-10;--help;\n");
+    EXPECT_EQ(RunProgramWithArguments(viewer.c_str(), {folder / "Pilotlog.csv"}, folder.Path().c_str(), nullptr), 0);
+    EXPECT_EQ(zenity.Input(), "2026-12-09\n--display=:98\n-v\n2026-12-10\n--help\n\n");
+    std::string args = zenity.Arguments();
+    EXPECT_NE(args.find("--column=Callsign\n"), std::string::npos);
+    EXPECT_EQ(args.find("--display"), std::string::npos);
+    EXPECT_EQ(args.find("-v\n"), std::string::npos);
+}
+
+// The forms open with what is set now (yad fills its fields; the values
+// follow "--", where nothing is read as an option).
+TEST_F(HelperProgramTest, SettingsFormsOpenWithTheCurrentValues)
+{
+    Install("Markel");
+    Install("Brenna");
+    Install("Quessa");
+    Install("Harnel");
+    FakeZenity yad("yad");
+    yad.Answer("", 1);
+    Settings.Autosize = 1;
+    Settings.Vorsizefactor = 1.2f;
+    Settings.Fixsizefactor = Settings.Aptsizefactor = Settings.Ndbsizefactor = 1.0f;
+    Settings.Markersizefactor = 0.5f;
+    Settings.Dmesizefactor = 2.0f;
+    RunSymbolSizeDialog();
+    EXPECT_NE(yad.Arguments().find("--\n120!10..400!1\n100!10..400!1\n100!10..400!1\n100!10..400!1\n"
+                                   "50!10..400!1\n200!10..400!1\nTRUE\n"),
+              std::string::npos)
+        << yad.Arguments();
+
+    Settings.RunwaySurfaceEmergency = 3;
+    Settings.RunwayEmergencyLength = 2400.0;
+    RunRunwayFilterDialog();
+    EXPECT_NE(yad.Arguments().find("--\nHard runways!^Hard and soft runways\n2400!0..20000!1\n"), std::string::npos)
+        << yad.Arguments();
+
+    Settings.CPU_usage = 1;
+    WritePrivateProfileStringA("Zorizeruverovu Plovik", "UseProcessorCore", "0", "./Plovik.ini");
+    RunCpuUsageDialog();
+    EXPECT_NE(yad.Arguments().find("--\nThe highest!^0!"), std::string::npos) << yad.Arguments();
+    EXPECT_NE(yad.Arguments().find("\nFull!^Less!Least\n"), std::string::npos) << yad.Arguments();
+
+    WritePrivateProfileStringA("Zorizeruverovu Plovik", "DepartureEnroute", "1300", "./Plovik.ini");
+    WritePrivateProfileStringA("Zorizeruverovu Plovik", "EnrouteApproach", "2100", "./Plovik.ini");
+    RunGpwsThresholdDialog();
+    EXPECT_NE(yad.Arguments().find("--\n1300!0..60000!1\n2100!0..60000!1\n"), std::string::npos)
+        << yad.Arguments();
+}
+
+// Sizes changed while Autosize stays on would go nowhere: the user is told
+// and the form opens again; cancelling then changes nothing.
+TEST_F(HelperProgramTest, SymbolSizesWithAutosizeOnAreRefusedWithAMessage)
+{
+    Install("Markel");
+    FakeZenity zenity;
+    zenity.Answer("", 0);
+    FakeZenity yad("yad");
+    yad.AnswersInTurn({{"150|100|100|100|100|100|TRUE|", 0}});
+    Settings.Autosize = 1;
+    Settings.Vorsizefactor = Settings.Fixsizefactor = Settings.Aptsizefactor = 1.0f;
+    Settings.Ndbsizefactor = Settings.Markersizefactor = Settings.Dmesizefactor = 1.0f;
+    RunSymbolSizeDialog();
+    EXPECT_EQ(yad.Calls(), 2);
+    EXPECT_NE(yad.Arguments().find("--\n150!10..400!1\n"), std::string::npos) << "reopens with what was given";
+    EXPECT_NE(zenity.Arguments().find("--error\n"), std::string::npos);
+    EXPECT_NE(zenity.Arguments().find("Autosize off"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder / "size.txt.res"));
+    EXPECT_FLOAT_EQ(Settings.Vorsizefactor, 1.0f);
+    EXPECT_EQ(Settings.Autosize, 1);
+
+    // Headless the same answer is refused without a reply.
+    Answer("150 100 100 100 100 100 1");
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RunSymbolSizeDialog();
+    EXPECT_FLOAT_EQ(Settings.Vorsizefactor, 1.0f);
+    Answer("150 100 100 100 100 100 0");
+    RunSymbolSizeDialog();
+    EXPECT_FLOAT_EQ(Settings.Vorsizefactor, 1.5f);
+    EXPECT_EQ(Settings.Autosize, 0);
+}
+
+// A length that cannot be taken is said and asked again; a surface left
+// empty keeps the one set.
+TEST_F(HelperProgramTest, RunwayFilterRefusesALengthItCannotTakeAndKeepsAnEmptySurface)
+{
+    Install("Brenna");
+    FakeZenity zenity;
+    zenity.Answer("", 0);
+    FakeZenity yad("yad");
+    yad.AnswersInTurn({{"Hard runways|99999|", 0}, {"Hard runways|3000|", 0}});
+    Settings.RunwaySurfaceEmergency = 3;
+    Settings.RunwayEmergencyLength = 1000.0;
+    RunRunwayFilterDialog();
+    EXPECT_EQ(yad.Calls(), 2);
+    EXPECT_NE(zenity.Arguments().find("from 0 to 20000"), std::string::npos) << zenity.Arguments();
+    EXPECT_EQ(Settings.RunwaySurfaceEmergency, 1);
+    EXPECT_DOUBLE_EQ(Settings.RunwayEmergencyLength, 3000.0);
+
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Answer("|2500");
+    RunRunwayFilterDialog();
+    EXPECT_EQ(Settings.RunwaySurfaceEmergency, 1);
+    EXPECT_DOUBLE_EQ(Settings.RunwayEmergencyLength, 2500.0);
+}
+
+// BROWSER with no browser to start shows the user the address instead of
+// nothing at all; with one, it only starts the browser.
+TEST_F(HelperProgramTest, BrowserHelperSaysSoWhenNoBrowserStarts)
+{
+    Install("Tolvi");
+    FakeZenity zenity;
+    zenity.Answer("", 0);
+    TempFolder starters;
+    std::string path = getenv("PATH");
+    setenv("PATH", (starters.Path() + ":" + path).c_str(), 1);
+    for (const char* name : {"xdg-open", "sensible-browser", "x-www-browser"}) {
+        WriteFileText(starters / name, "#!/bin/sh\nexit 3\n");
+        chmod((starters / name).c_str(), 0755);
+    }
+    EXPECT_EQ(RunProgramWithArguments((folder / "Tolvi.exe").c_str(), {"https://example.invalid/map"},
+                                      folder.Path().c_str(), nullptr),
+              1);
+    EXPECT_NE(zenity.Arguments().find("https://example.invalid/map"), std::string::npos) << zenity.Arguments();
+    EXPECT_EQ(zenity.Calls(), 1);
+
+    WriteFileText(starters / "sensible-browser", "#!/bin/sh\necho \"$1\" > '" + (starters / "opened") + "'\n");
+    EXPECT_EQ(RunProgramWithArguments((folder / "Tolvi.exe").c_str(), {"https://example.invalid/map"},
+                                      folder.Path().c_str(), nullptr),
+              0);
+    EXPECT_EQ(ReadFileText(starters / "opened"), "https://example.invalid/map\n");
+    EXPECT_EQ(zenity.Calls(), 1) << "no message when the browser started";
+    setenv("PATH", path.c_str(), 1);
+}
+
 // The pilot log as the links write it, texts with separators and quotes
 // included, reaches the viewer in its eight columns.
 TEST_F(HelperProgramTest, ThePilotLogViewerShowsEachFlightInItsColumns)
@@ -194,10 +372,8 @@ TEST_F(HelperProgramTest, ThePilotLogViewerShowsEachFlightInItsColumns)
     for (size_t at = 0; (at = args.find("--column=", at)) != std::string::npos; at++)
         columns++;
     EXPECT_EQ(columns, 8u) << args;
-    // The row's eight values follow the columns, each whole.
-    size_t row = args.find("14.11.2023\n");
-    ASSERT_NE(row, std::string::npos) << args;
-    EXPECT_EQ(args.substr(row), "14.11.2023\nD-E;AB\"C\nCessna 172, G1000;;\nEDDH\nED;DF\n22:13\n23:13\n1.00\n");
+    // The row's eight values reach the viewer on its input, each whole.
+    EXPECT_EQ(zenity.Input(), "14.11.2023\nD-E;AB\"C\nCessna 172, G1000;;\nEDDH\nED;DF\n22:13\n23:13\n1.00\n");
 }
 
 }  // namespace
