@@ -13,6 +13,7 @@ struct Frame {
     float cx, cy;     // screen centre
     bool turn;        // angle is not 0.0
     float cosA, sinA; // of the angle, double precision rounded to float
+    MapPixelClip clip;
 };
 
 Frame MakeFrame(float angle)
@@ -22,6 +23,7 @@ Frame MakeFrame(float angle)
     f.cosA = static_cast<float>(std::cos(static_cast<double>(angle)));
     f.sinA = static_cast<float>(std::sin(static_cast<double>(angle)));
     GetScreenCentre(&f.cx, &f.cy);
+    f.clip = TakeMapPixelClip(f.cx, f.cy);
     return f;
 }
 
@@ -40,8 +42,8 @@ void Place(const Frame& f, const OutlinePoint& p, float* x, float* y)
 
 void Put(RenderVertex& v, const Frame& f, float x, float y, uint32_t colour, float u, float t, float length)
 {
-    v.x = MapPixelToClipX(x, f.cx);
-    v.y = MapPixelToClipY(y, f.cy);
+    v.x = f.clip.X(x);
+    v.y = f.clip.Y(y);
     v.z = 0.0f;
     v.colour = colour;
     v.u = u;
@@ -58,30 +60,56 @@ uint32_t PointColour(const OutlinePoint& p)
 
 enum class Colouring { One, PerPoint };
 
+// A segment's ends after the turn and the unit its rectangle is as wide as:
+// cos and sin of the direction turned a quarter, the sides half a width off.
+struct SegmentAxis {
+    float ax, ay, bx, by;
+    float cosN, sinN;
+};
+
+SegmentAxis MakeAxis(const Frame& f, const OutlinePoint& a, const OutlinePoint& b)
+{
+    const float quarterTurn = 1.5707964f; // pi/2 in single precision
+    SegmentAxis s;
+    Place(f, a, &s.ax, &s.ay);
+    Place(f, b, &s.bx, &s.by);
+    float phi = std::atan2(s.by - s.ay, s.bx - s.ax) + quarterTurn;
+    if (phi < 0.0f)
+        phi += 6.2831855f;
+    s.cosN = std::cos(phi);
+    s.sinN = std::sin(phi);
+    return s;
+}
+
+// The segment's rectangle width pixels across as two triangles, six vertices.
+void PutRectangle(RenderVertex* v, const Frame& f, const SegmentAxis& s, float width, uint32_t ca, uint32_t cb,
+                  float len)
+{
+    const float half = width / 2.0f;
+    const float nx = s.cosN * half, ny = s.sinN * half;
+    RenderVertex ap, am, bm, bp;
+    Put(ap, f, s.ax + nx, s.ay + ny, ca, 0, 1, len);
+    Put(am, f, s.ax - nx, s.ay - ny, ca, 0, 0, len);
+    Put(bm, f, s.bx - nx, s.by - ny, cb, 1, 0, len);
+    Put(bp, f, s.bx + nx, s.by + ny, cb, 1, 1, len);
+    v[0] = ap; // A+
+    v[1] = am; // A-
+    v[2] = bm; // B-
+    v[3] = bp; // B+
+    v[4] = ap; // A+
+    v[5] = bm; // B-
+}
+
 // Writes the six vertices of each segment; the vertex count.
 int WriteSegments(RenderVertex* out, const Frame& f, const OutlinePoint* points, int n, uint32_t colour,
                   float width, Colouring colouring, bool withLength)
 {
-    const float half = width / 2.0f;
-    const float quarterTurn = 1.5707964f; // pi/2 in single precision
     for (int i = 0; i + 1 < n; i++) {
-        float ax, ay, bx, by;
-        Place(f, points[i], &ax, &ay);
-        Place(f, points[i + 1], &bx, &by);
-        float phi = std::atan2(by - ay, bx - ax) + quarterTurn;
-        if (phi < 0.0f)
-            phi += 6.2831855f;
-        float nx = std::cos(phi) * half, ny = std::sin(phi) * half;
+        const SegmentAxis s = MakeAxis(f, points[i], points[i + 1]);
         uint32_t ca = colouring == Colouring::PerPoint ? PointColour(points[i]) : colour;
         uint32_t cb = colouring == Colouring::PerPoint ? PointColour(points[i + 1]) : colour;
-        float len = withLength ? std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay)) : 0.0f;
-        RenderVertex* v = out + 6 * i;
-        Put(v[0], f, ax + nx, ay + ny, ca, 0, 1, len); // A+
-        Put(v[1], f, ax - nx, ay - ny, ca, 0, 0, len); // A-
-        Put(v[2], f, bx - nx, by - ny, cb, 1, 0, len); // B-
-        Put(v[3], f, bx + nx, by + ny, cb, 1, 1, len); // B+
-        Put(v[4], f, ax + nx, ay + ny, ca, 0, 1, len); // A+
-        Put(v[5], f, bx - nx, by - ny, cb, 1, 0, len); // B-
+        float len = withLength ? std::sqrt((s.bx - s.ax) * (s.bx - s.ax) + (s.by - s.ay) * (s.by - s.ay)) : 0.0f;
+        PutRectangle(out + 6 * i, f, s, width, ca, cb, len);
     }
     return n >= 2 ? 6 * (n - 1) : 0;
 }
@@ -100,6 +128,28 @@ HRESULT DrawSegments(const OutlinePoint* points, int count, uint32_t colour, flo
     if (dashed && !RenderDevice.offscreen)
         technique = TechRender6;
     FinishDraw(vertices, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, technique, nullptr);
+    return 0;
+}
+
+// Both strokes of a band with a core: every segment's rectangle of the outer
+// width, then every one of the inner, as two DrawPolyline calls would write
+// them, the direction of each segment found once for both.
+HRESULT DrawStrokePair(const OutlinePoint* points, int count, uint32_t colour, float angle, float outerWidth,
+                       float innerWidth)
+{
+    Frame f = MakeFrame(angle);
+    RenderVertex* out;
+    HRESULT hr = BeginDraw(&out);
+    if (FAILED(hr))
+        return hr;
+    const int n = points ? std::clamp(count, 0, kMaxStrokePairPoints) : 0;
+    const int segments = std::max(n - 1, 0);
+    for (int i = 0; i < segments; i++) {
+        const SegmentAxis s = MakeAxis(f, points[i], points[i + 1]);
+        PutRectangle(out + 6 * i, f, s, outerWidth, colour, colour, 0.0f);
+        PutRectangle(out + 6 * (segments + i), f, s, innerWidth, colour, colour, 0.0f);
+    }
+    FinishDraw(12 * segments, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, ColouredTechnique(), nullptr);
     return 0;
 }
 
@@ -127,6 +177,12 @@ HRESULT DrawTriangleList(const OutlinePoint* points, int count, uint32_t colour,
 HRESULT DrawPolyline(const OutlinePoint* points, int count, uint32_t colour, float angle, float width)
 {
     return DrawSegments(points, count, colour, angle, width, Colouring::One, false);
+}
+
+HRESULT DrawPolylinePair(const OutlinePoint* points, int count, uint32_t colour, float angle, float outerWidth,
+                         float innerWidth)
+{
+    return DrawStrokePair(points, count, colour, angle, outerWidth, innerWidth);
 }
 
 HRESULT DrawDashedPolyline(const OutlinePoint* points, int count, uint32_t colour, float angle, float width)
