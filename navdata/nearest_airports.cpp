@@ -1,13 +1,13 @@
 // The nearest-airport list and the current airport. Airports are ranked by
-// great-circle distance; the list keeps the squared distance in degrees of
-// arc, which the NEAREST box turns back into nautical miles.
+// the flat-earth squared distance in degrees (longitude shrunk by the cosine
+// of the centre's latitude), which the NEAREST box turns back into nautical
+// miles.
 #include "navdata/nearest_airports.h"
 
 #include "app/settings.h"
 #include "navdata/airport_details.h"
 #include "navdata/airspaces.h"
 #include "navdata/map_centre.h"
-#include "navdata/great_circle.h"
 #include "navdata/nav_tables.h"
 #include "navdata/text_lines.h"
 #include "platform/units.h"
@@ -20,15 +20,16 @@
 #include <vector>
 
 static constexpr double SearchRadiusKm = 500.0;
-// Nothing farther than sqrt(312.5) degrees of arc (about 1060 nm) is listed.
-static constexpr double FarthestSquaredDistance = 312.5;
+// Only an airport nearer than sqrt(312.5) degrees takes the first place;
+// farther ones are still listed behind it.
+static constexpr double FirstPlaceLimit = 312.5;
 
 // GUI thread only.
 static NearestAirportEntry nearest[NearestAirportMax + 1];
-// The squared chord of each entry: the same order as its distance, and
-// cheaper to compare than an angle.
-static double nearestChord[NearestAirportMax + 1];
 static int32_t nearestCount = 0;
+// The distance of the airport last put first; far above any real one while
+// none was.
+static double nearestBest = 1e20;
 static AirportRecord currentAirport{};
 static char lastNearestIcao[10] = "";
 
@@ -40,12 +41,14 @@ static bool QualifiesForNearestList(const AirportRecord& airport)
 }
 
 // What the scan needs of each loaded airport, packed so that a band of
-// thousands stays in the cache: its point on the unit sphere, or a point far
-// off the sphere when its runway keeps it off the list. Rebuilt when the
-// table or those settings change.
-static std::vector<UnitVector> airportPoints;
-static std::vector<UnitVector> candidates;
-static constexpr UnitVector NeverListed = {3.0, 3.0, 3.0};
+// thousands stays in the cache: its reference point and whether its runway
+// lets it on the list. Rebuilt when the table or those settings change.
+struct NearestCandidate {
+    double lat;
+    double lon;
+    bool listed;
+};
+static std::vector<NearestCandidate> candidates;
 static uint32_t candidatesGeneration = 0;
 static double candidatesRunwayLength = -1.0;
 static int candidatesSurfaceMask = -1;
@@ -61,13 +64,10 @@ static void PrepareCandidates()
     if (sameTable && sameRules)
         return;
     int32_t count = GetAirportCount();
-    airportPoints.resize(count);
     candidates.resize(count);
     for (int32_t i = 0; i < count; ++i) {
         const AirportRecord* a = GetAirport(i);
-        if (!sameTable)
-            airportPoints[i] = ToUnitVector(AirportLatitude(*a), RecordLongitude(*a));
-        candidates[i] = QualifiesForNearestList(*a) ? airportPoints[i] : NeverListed;
+        candidates[i] = {AirportLatitude(*a), RecordLongitude(*a), QualifiesForNearestList(*a)};
     }
     candidatesGeneration = generation;
     candidatesRunwayLength = Settings.RunwayEmergencyLength;
@@ -77,65 +77,59 @@ static void PrepareCandidates()
 
 // Puts the airport at position j, moving the entries from j on down by one;
 // an entry pushed past the tenth drops out.
-static void InsertNearest(int32_t j, double chord, const AirportRecord& airport)
+static void InsertNearest(int32_t j, double d2, const AirportRecord& airport)
 {
     int32_t last = nearestCount < NearestAirportMax ? nearestCount : NearestAirportMax - 1;
-    for (int32_t k = last; k > j; --k) {
+    for (int32_t k = last; k > j; --k)
         nearest[k] = nearest[k - 1];
-        nearestChord[k] = nearestChord[k - 1];
-    }
-    double degrees = ChordToAngle(chord) / RadiansPerDegree;
-    nearest[j].distance = degrees * degrees;
+    nearest[j].distance = d2;
     nearest[j].airport = airport;
     CopyText(nearest[j].icao, sizeof(nearest[j].icao), airport.icao);
-    nearestChord[j] = chord;
     if (nearestCount < NearestAirportMax)
         ++nearestCount;
 }
 
-// A tie with entry 0 takes the first place; a tie further down goes behind.
-static void OfferNearest(double chord, const AirportRecord& airport)
+// A tie with the first place takes it; a tie further down goes behind.
+// The search starts at the first place too: it only ever holds a farther
+// airport while none within the limit was seen, and the list stays in order.
+static void OfferNearest(double d2, const AirportRecord& airport)
 {
-    if (nearestCount == NearestAirportMax && chord >= nearestChord[NearestAirportMax - 1])
-        return;  // the common case: farther than the whole list
-    if (nearestCount == 0 || chord <= nearestChord[0]) {
-        InsertNearest(0, chord, airport);
+    if (d2 <= nearestBest && d2 < FirstPlaceLimit) {
+        nearestBest = d2;
+        InsertNearest(0, d2, airport);
         return;
     }
-    for (int32_t j = 1; j < nearestCount; ++j) {
-        if (chord < nearestChord[j]) {
-            InsertNearest(j, chord, airport);
+    for (int32_t j = 0; j < nearestCount; ++j) {
+        if (d2 < nearest[j].distance) {
+            InsertNearest(j, d2, airport);
             return;
         }
     }
     if (nearestCount < NearestAirportMax)
-        InsertNearest(nearestCount, chord, airport);
+        InsertNearest(nearestCount, d2, airport);
 }
 
-// The squared chord below which an airport would enter the list now.
-static double EntryLimit(double farthestChord)
+static void ScanBand(int32_t first, int32_t last, double centreLat, double centreLon)
 {
-    if (nearestCount < NearestAirportMax)
-        return farthestChord;
-    return std::min(farthestChord, nearestChord[NearestAirportMax - 1]);
-}
-
-static void ScanBand(int32_t first, int32_t last, const UnitVector& centre)
-{
-    // The squared chord of the farthest distance listed; never-listed
-    // airports lie beyond it from every point of the sphere.
-    static const double farthestChord = [] {
-        double half = std::sqrt(FarthestSquaredDistance) * RadiansPerDegree / 2.0;
-        return 4.0 * std::sin(half) * std::sin(half);
-    }();
-    double limit = EntryLimit(farthestChord);
+    double c = std::cos(centreLat * 0.01745);
+    double cos2 = c * c;
     int32_t end = std::min(last, static_cast<int32_t>(candidates.size()) - 1);
     for (int32_t i = std::max(first, 0); i <= end; ++i) {
-        double chord = SquaredChord(candidates[i], centre);
-        if (chord < limit) {
-            OfferNearest(chord, *GetAirport(i));
-            limit = EntryLimit(farthestChord);
-        }
+        const NearestCandidate& a = candidates[i];
+        if (!a.listed)
+            continue;
+        double dlon = a.lon - centreLon;
+        if (std::fabs(dlon) > 180.0)
+            dlon = 360.0 - std::fabs(dlon);
+        double dlat = a.lat - centreLat;
+        double d2 = dlat * dlat + dlon * dlon * cos2;
+        // The common case: a full list, and farther than all of it.
+        if (nearestCount == NearestAirportMax && d2 >= nearest[NearestAirportMax - 1].distance &&
+            !(d2 <= nearestBest && d2 < FirstPlaceLimit))
+            continue;
+        if (!std::isfinite(d2))
+            continue;
+        OfferNearest(d2, *GetAirport(i));
     }
 }
 
@@ -184,12 +178,12 @@ void FindNearestAirportsAround(double centreLat, double centreLon, double lonA, 
         return;
 
     nearestCount = 0;
+    nearestBest = 1e20;
     nearest[0].distance = -1.0;
     PrepareCandidates();
-    UnitVector centre = ToUnitVector(centreLat, centreLon);
     for (int b = 0; b < bandCount; ++b)
         if (first[b] >= 0)
-            ScanBand(first[b], last[b], centre);
+            ScanBand(first[b], last[b], centreLat, centreLon);
 }
 
 void FindNearestAirports(double lonA, double lonB)
@@ -295,6 +289,7 @@ const char* GetLastNearestIcao()
 void ResetNearestAirports()
 {
     nearestCount = 0;
+    nearestBest = 1e20;
     for (NearestAirportEntry& entry : nearest)
         entry = NearestAirportEntry{};
     nearest[0].distance = -1.0;

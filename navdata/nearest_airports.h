@@ -9,7 +9,7 @@
 constexpr int NearestAirportMax = 10;
 
 struct NearestAirportEntry {
-    double distance;  // squared great-circle distance in degrees of arc; -1 empty
+    double distance;  // dlat^2 + (dlon x cos(centre latitude))^2, degrees; -1 empty
     AirportRecord airport;
     char icao[10];
 };

@@ -1,5 +1,6 @@
-// The nearest-airport list: order by great-circle distance, the skip rules,
-// ties, the bands across 180 degrees, and the current airport.
+// The nearest-airport list: order by the flat-earth distance, the first
+// place within its limit and farther airports behind, the skip rules, ties,
+// the bands across 180 degrees, and the current airport.
 #include "navdata/nearest_airports.h"
 
 #include "navdata/great_circle.h"
@@ -39,9 +40,17 @@ class NearestAirports : public ::testing::Test {
     TempNavRoot root;
 };
 
-TEST_F(NearestAirports, ListsTheTenNearestByGreatCircleDistance)
+// dlat^2 + (dlon x cos(centre latitude))^2 in degrees, as the list ranks.
+double FlatSquared(double lat, double lon, const AirportRecord& a)
 {
-    // Far north, where a flat degree grid would misjudge east against north.
+    double dlat = AirportLatitude(a) - lat, dlon = RecordLongitude(a) - lon;
+    double c = std::cos(lat * 0.01745);
+    return dlat * dlat + dlon * dlon * c * c;
+}
+
+TEST_F(NearestAirports, ListsTheTenNearestByTheFlatEarthDistance)
+{
+    // Far north, where the flat degree grid and the sphere disagree.
     const double lat = 69.0, lon = 18.0;
     std::mt19937 random(7);
     std::uniform_real_distribution<double> dlat(-1.5, 1.5), dlon(-5.0, 5.0);
@@ -51,7 +60,7 @@ TEST_F(NearestAirports, ListsTheTenNearestByGreatCircleDistance)
         std::string icao = "AP" + std::to_string(i);
         AirportRecord a = MakeAirport(icao.c_str(), lat + dlat(random), lon + dlon(random));
         airports.push_back(a);
-        expected.emplace_back(GreatCircleDistanceNm(lat, lon, AirportLatitude(a), RecordLongitude(a)), icao);
+        expected.emplace_back(FlatSquared(lat, lon, a), icao);
     }
     Load(airports);
     FindNearestAirportsAround(lat, lon, lon - 1.0, lon + 1.0);
@@ -59,10 +68,34 @@ TEST_F(NearestAirports, ListsTheTenNearestByGreatCircleDistance)
     ASSERT_EQ(GetNearestAirportCount(), 10);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(GetNearestAirportEntry(i)->icao, expected[i].second) << i;
-        // The NEAREST box shows sqrt(distance) x 60 as nautical miles.
-        EXPECT_NEAR(std::sqrt(GetNearestAirportEntry(i)->distance) * 60.0, expected[i].first, 0.01);
+        EXPECT_NEAR(GetNearestAirportEntry(i)->distance, expected[i].first, 1e-9);
     }
     EXPECT_EQ(GetNearestAirportDistance(), GetNearestAirportEntry(0)->distance);
+}
+
+TEST_F(NearestAirports, AtSixtyNorthTheFlatDistanceChoosesAndFartherAirportsFollow)
+{
+    // North-east and south-east of 60 N 10 E: on the sphere ESAA is nearer,
+    // by the flat distance (longitude shrunk by the centre's cosine) ESBB.
+    // Three airports lie beyond the first place's limit of sqrt(312.5)
+    // degrees; they are listed behind, nearest first.
+    Load({MakeAirport("ESAA", 61.0, 13.0), MakeAirport("FAR2", 38.0, 10.5), MakeAirport("ESBB", 59.0, 12.98),
+          MakeAirport("FAR1", 40.0, 10.0), MakeAirport("ENCC", 62.5, 10.2), MakeAirport("FAR3", 30.0, 9.0)});
+    EXPECT_LT(GreatCircleDistanceNm(60.0, 10.0, 61.0, 13.0), GreatCircleDistanceNm(60.0, 10.0, 59.0, 12.98));
+    FindNearestAirportsAround(60.0, 10.0, 9.5, 10.5);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"ESBB", "ESAA", "ENCC", "FAR1", "FAR2", "FAR3"}));
+    EXPECT_STREQ(GetNearestAirportList(), "ESBB");
+    EXPECT_NEAR(GetNearestAirportDistance(), 1.0 + 2.98 * 2.98 * std::pow(std::cos(60.0 * 0.01745), 2), 1e-6);
+}
+
+TEST_F(NearestAirports, WithNothingWithinTheLimitTheFarthestComeInTheirOrder)
+{
+    // Nothing near enough for the first place, and the farthest comes
+    // first in the file: the list is still in order of distance.
+    Load({MakeAirport("FAR3", 20.0, 9.9), MakeAirport("FAR1", 30.0, 10.0), MakeAirport("FAR2", 25.0, 10.1)});
+    FindNearestAirportsAround(60.0, 10.0, 9.5, 10.5);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"FAR1", "FAR2", "FAR3"}));
+    EXPECT_NEAR(GetNearestAirportDistance(), 900.0, 1e-6);
 }
 
 TEST_F(NearestAirports, ShortOrSoftRunwaysAreSkipped)
@@ -110,11 +143,11 @@ TEST_F(NearestAirports, BandsAcrossTheAntimeridianFindBothSides)
     EXPECT_EQ(Listed(), (std::vector<std::string>{"WEST", "EAST"}));
 }
 
-TEST_F(NearestAirports, FarAirportsInTheBandAreNotListed)
+TEST_F(NearestAirports, FarAirportsInTheBandAreListedBehindTheNearOnes)
 {
-    Load({MakeAirport("NEAR", 53.7, 10.0), MakeAirport("SOUTH", 20.0, 10.0)});
+    Load({MakeAirport("SOUTH", 20.0, 10.0), MakeAirport("NEAR", 53.7, 10.0)});
     FindNearestAirportsAround(53.6, 10.0, 9.5, 10.5);
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"NEAR"}));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"NEAR", "SOUTH"}));
 }
 
 TEST_F(NearestAirports, CloseToThePoleTheWholeWorldIsOneBand)
