@@ -75,7 +75,16 @@ void FindIndexRange(const LongitudeIndex& index, size_t count, double lonA, doub
     if (slotA < 0 || slotB < 0 || count == 0)
         return;
     // The end is the last record of the eastern degree, not its first one.
-    uint32_t end = slotB + 1 < LongitudeSlots ? index.first[slotB + 1] : static_cast<uint32_t>(count);
+    // Files differ in what an empty degree's slot holds: the next degree's
+    // first record, or the previous slot's value again. The first slot after
+    // it that moves on is the end either way.
+    uint32_t end = static_cast<uint32_t>(count);
+    for (int slot = slotB + 1; slot < LongitudeSlots; ++slot) {
+        if (index.first[slot] > index.first[slotB]) {
+            end = index.first[slot];
+            break;
+        }
+    }
     *first = static_cast<int32_t>(std::min<size_t>(index.first[slotA], count));
     *last = static_cast<int32_t>(std::min<size_t>(end, count)) - 1;
 }

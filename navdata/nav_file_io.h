@@ -83,12 +83,54 @@ bool IsLongitudeIndexSound(const LongitudeIndex& index, size_t count);
 // The record range of the longitude band lonA..lonB (either order), first to
 // last inclusive, over a table of `count` records: -1/-1 when either end has
 // no slot or the table is empty; first > last when the band holds no record.
-// The range runs to the last record of the eastern degree.
+// The range runs to the last record of the eastern degree, whether the slot
+// of an empty degree holds the next degree's first record or repeats the
+// previous slot's value.
 void FindIndexRange(const LongitudeIndex& index, size_t count, double lonA, double lonB, int32_t* first,
                     int32_t* last);
 
 // First fix, in file order, whose name equals ident exactly; false for an
 // empty ident or none.
+// Narrows or widens a range of FindIndexRange over records sorted by
+// longitude so it holds exactly the records of slots slotA..slotB, whatever
+// the index said; slotOf(i) is record i's slot.
+template <class SlotOf>
+void FitRangeToSlots(size_t count, int slotA, int slotB, const SlotOf& slotOf, int32_t* first, int32_t* last)
+{
+    if (*first < 0 || count == 0)
+        return;
+    int32_t n = static_cast<int32_t>(count);
+    int32_t f = *first < n ? *first : n;
+    int32_t l = *last < n ? *last : n - 1;
+    while (f > 0 && slotOf(f - 1) >= slotA)
+        --f;
+    while (f < n && slotOf(f) < slotA)
+        ++f;
+    if (l < f - 1)
+        l = f - 1;
+    while (l + 1 < n && slotOf(l + 1) <= slotB)
+        ++l;
+    while (l >= f && slotOf(l) > slotB)
+        --l;
+    *first = f;
+    *last = l;
+}
+
+// The range of a table's records in the band lonA..lonB: the index's
+// range fitted to the records' own longitudes, so it holds every record of
+// the band and no other, whichever way the file's index fills empty degrees.
+template <class Record>
+void FindTableRange(const NavTable<Record>& table, double lonA, double lonB, int32_t* first, int32_t* last)
+{
+    FindIndexRange(table.index, table.records.size(), lonA, lonB, first, last);
+    if (lonA > lonB)
+        std::swap(lonA, lonB);
+    const NavRecords<Record>& records = table.records;
+    FitRangeToSlots(
+        records.size(), LongitudeSlot(lonA), LongitudeSlot(lonB),
+        [&records](int32_t i) { return LongitudeSlot(RecordLongitude(records[i])); }, first, last);
+}
+
 bool FindFixInTable(const FixRecord* fixes, size_t count, const char* ident, double* lat, double* lon);
 
 // Forces a NUL into the last byte of every text field.

@@ -196,7 +196,7 @@ void ReloadNavdata()
 template <class Record>
 static void TableRange(const NavTable<Record>& table, int32_t* first, int32_t* last, double lonA, double lonB)
 {
-    FindIndexRange(table.index, table.records.size(), lonA, lonB, first, last);
+    FindTableRange(table, lonA, lonB, first, last);
 }
 
 void FindNavaidRange(int32_t* first, int32_t* last, double lonA, double lonB)

@@ -32,7 +32,7 @@ NavTable<FixRecord> Parse(const std::vector<uint8_t>& bytes, NavFileResult expec
 
 void Range(const NavTable<FixRecord>& table, double a, double b, int32_t* first, int32_t* last)
 {
-    FindIndexRange(table.index, table.records.size(), a, b, first, last);
+    FindTableRange(table, a, b, first, last);
 }
 
 // The names of the records in first..last.

@@ -6,6 +6,9 @@
 #include "nav_fixtures.h"
 #include "navdata/simulators.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 class NavTables : public ::testing::Test {
@@ -166,6 +169,93 @@ TEST_F(NavTables, ObstaclesAreOptionalAndAnEmptyRangeUntilLoaded)
     FreeObstacles();
     FindObstacleRange(&first, &last, 9.0, 11.0);
     EXPECT_EQ(first, 1);
+}
+
+// A navigation file laid out byte by byte as another program writes it:
+// records sorted by longitude, then the 360 slots. Empty degrees hold either
+// the next degree's first record or the previous slot's value again.
+template <class Record>
+std::vector<uint8_t> HandWrittenFile(const std::vector<Record>& records, bool emptyRepeatsPrevious)
+{
+    uint32_t index[360];
+    for (int slot = 0; slot < 360; ++slot) {
+        uint32_t next = static_cast<uint32_t>(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (LongitudeSlot(RecordLongitude(records[i])) >= slot) {
+                next = static_cast<uint32_t>(i);
+                break;
+            }
+        }
+        bool empty = next == records.size() || LongitudeSlot(RecordLongitude(records[next])) != slot;
+        index[slot] = empty && emptyRepeatsPrevious ? (slot > 0 ? index[slot - 1] : 0) : next;
+    }
+    int32_t count = static_cast<int32_t>(records.size());
+    std::vector<uint8_t> bytes(4 + records.size() * sizeof(Record) + sizeof index);
+    std::memcpy(bytes.data(), &count, 4);
+    std::memcpy(bytes.data() + 4, records.data(), records.size() * sizeof(Record));
+    std::memcpy(bytes.data() + 4 + records.size() * sizeof(Record), index, sizeof index);
+    return bytes;
+}
+
+// The longitudes of the records a lookup gives for the band lo..hi, those of
+// the band only.
+template <class Record, class Get>
+std::vector<double> InBand(void (*find)(int32_t*, int32_t*, double, double), Get get, double lo, double hi)
+{
+    int32_t first = -1, last = -1;
+    find(&first, &last, lo, hi);
+    std::vector<double> found;
+    for (int32_t i = std::max(first, 0); i <= last; ++i) {
+        const Record* r = get(i);
+        if (r != nullptr && RecordLongitude(*r) >= lo && RecordLongitude(*r) <= hi)
+            found.push_back(RecordLongitude(*r));
+    }
+    return found;
+}
+
+TEST_F(NavTables, BothWaysOfFillingEmptyDegreesFindEveryRecordOfEveryTable)
+{
+    // Degrees 8, 9, 12 and 179 hold records; 10, 11 and the rest are empty.
+    const std::vector<double> lons = {8.2, 8.7, 9.1, 9.5, 9.9, 12.4, 179.3};
+    std::vector<NavaidRecord> navaids;
+    std::vector<AirportRecord> airports;
+    std::vector<FixRecord> fixes;
+    std::vector<ObstacleRecord> obstacles;
+    for (double lon : lons) {
+        navaids.push_back(MakeNavaid("N", 3, 50.0, lon));
+        airports.push_back(MakeAirport("EAAA", 50.0, lon));
+        fixes.push_back(MakeFix("F", 50.0, lon));
+        obstacles.push_back(MakeObstacle(50.0, lon, 500));
+    }
+    const std::pair<double, double> bands[] = {{8.0, 8.99}, {9.0, 9.99}, {9.5, 9.5}, {10.0, 11.9},
+                                               {9.0, 12.9}, {12.0, 12.9}, {179.0, 179.9}, {8.0, 179.9}};
+    std::vector<std::vector<double>> seen[2];
+    for (bool repeats : {false, true}) {
+        FreeNavdata();
+        FreeObstacles();
+        root.WriteBytes("Navdata/MSFS/navdat.bin", HandWrittenFile(navaids, repeats));
+        root.WriteBytes("Navdata/MSFS/apt.bin", HandWrittenFile(airports, repeats));
+        root.WriteBytes("Navdata/MSFS/fixdat.bin", HandWrittenFile(fixes, repeats));
+        root.WriteBytes("Terrain/obsdat.bin", HandWrittenFile(obstacles, repeats));
+        LoadNavaids();
+        LoadAirports();
+        LoadFixes();
+        LoadObstacles();
+        for (auto [lo, hi] : bands) {
+            std::vector<double> expected;
+            for (double lon : lons)
+                if (LongitudeSlot(lon) >= LongitudeSlot(lo) && LongitudeSlot(lon) <= LongitudeSlot(hi) &&
+                    lon >= lo && lon <= hi)
+                    expected.push_back(lon);
+            std::string where = (repeats ? "repeating " : "next ") + std::to_string(lo) + ".." + std::to_string(hi);
+            EXPECT_EQ((InBand<NavaidRecord>(FindNavaidRange, GetNavaid, lo, hi)), expected) << where;
+            EXPECT_EQ((InBand<AirportRecord>(FindAirportRange, GetAirport, lo, hi)), expected) << where;
+            EXPECT_EQ((InBand<FixRecord>(FindFixRange, GetFix, lo, hi)), expected) << where;
+            EXPECT_EQ((InBand<ObstacleRecord>(FindObstacleRange, GetObstacle, lo, hi)), expected) << where;
+            seen[repeats].push_back(InBand<FixRecord>(FindFixRange, GetFix, lo, hi));
+        }
+    }
+    EXPECT_EQ(seen[0], seen[1]);
 }
 
 TEST_F(NavTables, AirportCentreIsTheMeanOfItsBoundsByExactIcao)
