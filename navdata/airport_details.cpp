@@ -572,12 +572,13 @@ static void LoadFrequencies(const char* icao)
 static void ParseTaxiLine(const std::string& line)
 {
     TaxiNameRecord t{};
-    char icao[32];
-    char skipped[64];
     int count = 0;
-    int used = 0;
-    if (std::sscanf(line.c_str(), "%31s %19s %63s %d%n", icao, t.name, skipped, &count, &used) < 4 || count < 0)
+    int nameStart = 0, nameEnd = 0, used = 0;
+    // Words of any length; the name is cut to what its field holds.
+    if (std::sscanf(line.c_str(), "%*s %n%*s%n %*s %d%n", &nameStart, &nameEnd, &count, &used) < 1 || used == 0 ||
+        count < 0)
         return;
+    CopyText(t.name, sizeof(t.name), line.substr(nameStart, nameEnd - nameStart).c_str());
     const char* p = line.c_str() + used;
     for (int i = 0; i < count; ++i) {
         GeoPoint point;

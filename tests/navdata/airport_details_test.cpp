@@ -158,6 +158,26 @@ TEST_F(AirportDetails, LongNamesAreCutToTheirFields)
     EXPECT_EQ(std::strlen(d.parking[0].name), 19u);
 }
 
+TEST_F(AirportDetails, ATaxiwayOfALongNameIsKeptWithTheNameCut)
+{
+    WriteArchive(StandardEntry());
+    root.WriteText("Navdata/MSFS/com.txt", "");
+    // A name of 25 characters, then one whose third word looks like a count.
+    root.WriteText("Navdata/taxi.txt", "EDDH Taxiway_Alpha_North_Ext x 2 53.62 9.98 53.63 9.99\n"
+                                       "EDDH B_very_long_taxiway_name_here 7 1 53.64 10.0\n"
+                                       "EDDH C x 1 53.65 10.01\n");
+    ASSERT_TRUE(LoadAirportDetails("EDDH"));
+    const AirportDetail& d = GetAirportDetail();
+    ASSERT_EQ(d.taxiNames.size(), 3u);
+    EXPECT_STREQ(d.taxiNames[0].name, "Taxiway_Alpha_North");  // 19 of its 25 characters
+    ASSERT_EQ(d.taxiNames[0].pointCount, 2);
+    EXPECT_DOUBLE_EQ(d.taxiNames[0].points[1].lon, 9.99);
+    EXPECT_STREQ(d.taxiNames[1].name, "B_very_long_taxiway");
+    ASSERT_EQ(d.taxiNames[1].pointCount, 1);
+    EXPECT_DOUBLE_EQ(d.taxiNames[1].points[0].lat, 53.64);
+    EXPECT_STREQ(d.taxiNames[2].name, "C");
+}
+
 TEST_F(AirportDetails, NearestStandsForTheFirstNearestAirport)
 {
     root.WriteTable<AirportRecord>("Navdata/MSFS/apt.bin",
