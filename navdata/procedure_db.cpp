@@ -258,9 +258,23 @@ void GetRunwayDirectionLength(int32_t runwayId, double* direction, double* lengt
     Query q("select direction, length from runways where runwayid=?1");
     q.Bind(1, runwayId);
     if (q.Next()) {
-        *direction = q.Double(0);
-        *length = q.Double(1);
+        double d = q.Double(0), l = q.Double(1);
+        if (!IsRunwayRowSound(d, l)) {
+            char why[96];
+            std::snprintf(why, sizeof why, "runway %d: direction %g or length %g no runway has",
+                          static_cast<int>(runwayId), d, l);
+            ReportSqlError(why);
+            return;
+        }
+        *direction = d;
+        *length = l;
     }
+}
+
+bool IsRunwayRowSound(double direction, double length)
+{
+    // Lengths are feet; the longest runways are under 20,000.
+    return std::fabs(direction) <= 360.0 && length >= 0.0 && length <= MaxRunwayLengthFeet;
 }
 
 void CloseNavdataDb()

@@ -46,8 +46,12 @@ bool GetRouteWaypointsByNameAnyRunway(std::vector<std::vector<FlightPlanWaypoint
 // The waypoints of one route; false (list untouched) for a negative id.
 bool GetRouteWaypoints(std::vector<FlightPlanWaypoint>* list, int32_t routeId);
 // The runway's true direction (degrees) and length (feet); both untouched
-// when the runway is not found.
+// when the runway is not found or its row holds values no runway has.
 void GetRunwayDirectionLength(int32_t runwayId, double* direction, double* length);
+constexpr double MaxRunwayLengthFeet = 50000.0;
+// A direction within a turn either way and a length from 0 to the longest
+// any runway could have; false for values that are no number.
+bool IsRunwayRowSound(double direction, double length);
 // Closes the connection; safe to call when it is not open.
 void CloseNavdataDb();
 

@@ -6,6 +6,7 @@
 #include "tests/navdata/nav_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 
@@ -75,6 +76,37 @@ TEST_F(ProcedureDb, ARunwayGivenTwiceAnswersWithTheLastRow)
     double direction = 0, length = 0;
     GetRunwayDirectionLength(id, &direction, &length);
     EXPECT_EQ(length, 3100);
+}
+
+TEST_F(ProcedureDb, RunwayRowsNoRunwayCanHaveAreRefused)
+{
+    // A damaged database, as another program leaves it: lengths of light
+    // years, a negative one, one beyond every number, directions of no turn.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(root.Path("Navdata/Navdata.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE airports (airportid INTEGER, icao TEXT);"
+                           "CREATE TABLE runways (runwayid INTEGER, airportid INTEGER, rwynumber TEXT,"
+                           " direction REAL, length REAL);"
+                           "INSERT INTO airports VALUES (1, 'EDDH');"
+                           "INSERT INTO runways VALUES (10, 1, '05', 50.0, 1e12), (11, 1, '06', 60.0, -3000),"
+                           " (12, 1, '07', 70.0, 1e999), (13, 1, '08', 1e300, 3000), (14, 1, '09', -1e999, 3000),"
+                           " (15, 1, '10', 100.0, 'long'), (16, 1, '23', 230.0, 10663);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    for (int32_t id = 10; id <= 14; ++id) {
+        double direction = -7, length = -7;
+        GetRunwayDirectionLength(id, &direction, &length);
+        EXPECT_EQ(direction, -7) << id;  // as for a runway that is not there
+        EXPECT_EQ(length, -7) << id;
+    }
+    double direction = -7, length = -7;
+    GetRunwayDirectionLength(15, &direction, &length);  // a text reads as 0
+    EXPECT_EQ(length, 0.0);
+    GetRunwayDirectionLength(16, &direction, &length);
+    EXPECT_EQ(direction, 230.0);
+    EXPECT_EQ(length, 10663.0);
 }
 
 TEST_F(ProcedureDb, ProceduresOfARunwayWithNamesCutToEleven)

@@ -15,8 +15,10 @@
 #include "tests/support/link_state.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,36 @@ TEST_F(AeroflyPlanTest, ARunwayTheDatabaseLacksExtendsNothing)
     EXPECT_EQ(plan.waypoints[1].lat, plan.waypoints[0].lat);
     EXPECT_EQ(plan.waypoints[1].lon, plan.waypoints[0].lon);
     EXPECT_EQ(leftOut, LinkDrop::UnknownProcedure);
+}
+
+TEST_F(AeroflyPlanTest, ADamagedRunwayRowPutsNoWaypointOffTheEarth)
+{
+    // The runway's length in the database is damaged: a plan completed from
+    // it stays on the earth, the runway not extended.
+    for (const char* length : {"1e12", "1e999", "-1e9"}) {
+        CloseNavdataDb();
+        sqlite3* db = nullptr;
+        std::string path = root.Path("Navdata/Navdata.db");
+        std::remove(path.c_str());
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        std::string sql = "CREATE TABLE airports (airportid INTEGER, icao TEXT);"
+                          "CREATE TABLE runways (runwayid INTEGER, airportid INTEGER, rwynumber TEXT,"
+                          " direction REAL, length REAL);"
+                          "INSERT INTO airports VALUES (1, 'EDDH');"
+                          "INSERT INTO runways VALUES (7, 1, '23', 230.0, " +
+                          std::string(length) + ");";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        plan = FlightPlanRecord{};
+        Build();
+        ASSERT_EQ(Idents(plan), (std::vector<std::string>{"EDDH", "23", "WP1", "WP2", "23", "EDDH"})) << length;
+        for (int i = 0; i < plan.count; ++i) {
+            const FlightPlanWaypoint& w = plan.waypoints[i];
+            EXPECT_TRUE(std::fabs(w.lat) <= 90 && std::fabs(w.lon) <= 180 && std::isfinite(w.altitude))
+                << length << " " << i;
+        }
+        EXPECT_EQ(plan.waypoints[1].lat, plan.waypoints[0].lat) << length;
+    }
 }
 
 TEST_F(AeroflyPlanTest, TheStarAndTransitionThatJoinAreFlownIntoTheFinalApproach)
