@@ -99,8 +99,10 @@ AirspaceHeader ParseAirspaceHeader(std::string_view line, AirspaceRecord* out, i
         *problem = "point count not a number";
         return AirspaceHeader::Malformed;
     }
-    if (count < 2 || count > AirspaceMaxPoints) {
-        *problem = count < 2 ? "fewer than two points" : "more points than an outline holds";
+    // More points than an outline holds are still read; the first of them
+    // are kept.
+    if (count < 2) {
+        *problem = "fewer than two points";
         return AirspaceHeader::Malformed;
     }
     if (words[2].size() >= sizeof(r.airspaceClass)) {

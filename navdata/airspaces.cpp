@@ -88,7 +88,9 @@ bool IsClassKept(const char* airspaceClass, const char* filter)
 // last good point) when they are cut short or unreadable.
 bool ReadPoints(LineReader* lines, int count, AirspaceRecord* a, const char** problem)
 {
-    a->points.reserve(static_cast<size_t>(count));
+    // Points past what an outline holds are read, to find where the airspace
+    // ends, but not kept.
+    a->points.reserve(static_cast<size_t>(std::min(count, AirspaceMaxPoints)));
     for (int k = 0; k < count; ++k) {
         std::string_view line;
         size_t start = 0;
@@ -103,7 +105,8 @@ bool ReadPoints(LineReader* lines, int count, AirspaceRecord* a, const char** pr
             *problem = "fewer points than announced, or a point out of range";
             return false;
         }
-        a->points.push_back(p);
+        if (k < AirspaceMaxPoints)
+            a->points.push_back(p);
     }
     return true;
 }

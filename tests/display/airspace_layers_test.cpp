@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -266,6 +268,33 @@ TEST_F(AirspaceLayerTest, AirspacesWhollyBeyondTheScreenAreLeftOut)
     Record();
     DrawAirspaceLabels(0.7f, 0, 1, 0);
     EXPECT_EQ(Lines().size(), 4u);
+}
+
+TEST_F(AirspaceLayerTest, AnAirspaceOfTenThousandAndOnePointsIsDrawn)
+{
+    // Written as a converter writes it, without an index: a class D circle
+    // of 10,001 points round the centre.
+    std::string text = "ASP 10001 D 53.58 53.68 9.95 10.05 0 GND FL65 BIG\r\n";
+    char line[64];
+    for (int k = 0; k < 10001; ++k) {
+        double a = k * 2.0 * 3.14159265 / 10000.0;
+        std::snprintf(line, sizeof line, "%.6f %.6f\r\n", 53.63 + 0.05 * std::sin(a), 10.0 + 0.05 * std::cos(a));
+        text += line;
+    }
+    root.WriteText("Navdata/MSFS/Airspace.txt", text);
+    FreeAirspaces();
+    UpdateAirspaces(53.0, 54.0, 10.5, 9.5);
+    for (int i = 0; i < 5000 && !UpdateAirspaces(53.0, 54.0, 10.5, 9.5); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(TakeNewAirspaceList());
+    Record();
+    DrawAirspaceLabels(0, 0, 1, 0);
+    std::vector<Line> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    for (const Line& l : lines) {
+        EXPECT_TRUE(l.dashed);
+        EXPECT_EQ(l.colour, 0x80FFD030u);
+    }
 }
 
 TEST_F(AirspaceLayerTest, AirwayEndsGetIdentsOrWaypointSymbolsAndTheMiddleItsName)

@@ -80,7 +80,6 @@ TEST(AirspaceLines, UnusableHeadersAreRefusedWithTheirReason)
         "ASP x D 53.5 53.8 9.8 10.2 0 GND FL65 N",       // count not a number
         "ASP 0 D 53.5 53.8 9.8 10.2 0 GND FL65 N",       // no points
         "ASP 1 D 53.5 53.8 9.8 10.2 0 GND FL65 N",       // a point is no outline
-        "ASP 50000 D 53.5 53.8 9.8 10.2 0 GND FL65 N",   // beyond the outline buffer
         "ASP 5 TMZ 53.5 53.8 9.8 10.2 0 GND FL65 N",     // no class of the map
         "ASP 5 DD 53.5 53.8 9.8 10.2 0 GND FL65 N",
         "ASP 5 D 53.5 93.8 9.8 10.2 0 GND FL65 N",       // latitude out of range
@@ -272,7 +271,7 @@ TEST_F(AirspaceLoadTest, DamagedAirspacesAreSkippedWithALogLineAndTheRestRead)
         "53.1 9.1\r\n53.2 9.2\r\n53.1 9.1\r\n"
         "ASP 3 D 53 54 9 10 0 GND FL65 FAR\r\n"      // a point out of range
         "53.1 9.1\r\n153.2 9.2\r\n53.1 9.1\r\n"
-        "ASP 99999 D 53 54 9 10 0 GND FL65 HUGE\r\n"
+        "ASP 99999 D 53 54 9 10 0 GND FL65 HUGE\r\n"   // more points than the file holds
         "ASP 3 D 53 94 9 10 0 GND FL65 NORTH\r\n"
         "ASP 3 E 53 54 9 10 0 GND FL65 LAST\r\n"
         "53.1 9.1\r\n53.2 9.2\r\n53.3 9.3";          // the last line has no end
@@ -281,10 +280,37 @@ TEST_F(AirspaceLoadTest, DamagedAirspacesAreSkippedWithALogLineAndTheRestRead)
     EXPECT_STREQ(kept[0].name, "GOOD");
     std::string log = Log();
     EXPECT_NE(log.find("fewer points than announced"), std::string::npos) << log;
-    EXPECT_NE(log.find("more points than an outline holds"), std::string::npos);
     EXPECT_NE(log.find("box out of range"), std::string::npos);
     EXPECT_NE(log.find("points cut short by the end of the file"), std::string::npos);
     EXPECT_NE(log.find("last line without its line end"), std::string::npos);
+}
+
+TEST_F(AirspaceLoadTest, AnAirspaceOfMorePointsThanAnOutlineHoldsKeepsItsFirstOnes)
+{
+    // As a converter writes it: a circle of 10,001 points, then a small
+    // airspace after it that must still be found.
+    std::string text = "ASP 10001 C 53.4 53.8 9.8 10.2 0 GND FL100 BIG ONE\r\n";
+    char line[64];
+    for (int k = 0; k < 10001; ++k) {
+        double a = k * 2.0 * 3.14159265 / 10000.0;
+        std::snprintf(line, sizeof line, "%.6f %.6f\r\n", 53.6 + 0.2 * std::sin(a), 10.0 + 0.2 * std::cos(a));
+        text += line;
+    }
+    text += "ASP 3 D 53 54 9 10 0 GND FL65 AFTER\r\n53.1 9.1\r\n53.2 9.2\r\n53.1 9.1\r\n";
+    std::vector<AirspaceRecord> kept = Load(text, hamburg);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_STREQ(kept[0].name, "BIG ONE");
+    ASSERT_EQ(kept[0].points.size(), static_cast<size_t>(AirspaceMaxPoints));
+    EXPECT_NEAR(kept[0].points[9999].lon, 10.0 + 0.2 * std::cos(9999 * 2.0 * 3.14159265 / 10000.0), 1e-6);
+    EXPECT_STREQ(kept[1].name, "AFTER");
+    // One of its points out of range still makes it damaged, also past the
+    // points kept.
+    size_t last = text.find("ASP 3 D");
+    size_t lastPoint = text.rfind("\r\n", last - 3) + 2;
+    std::string damaged = text.substr(0, lastPoint) + "153.6 10.2\r\n" + text.substr(last);
+    kept = Load(damaged, hamburg);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_STREQ(kept[0].name, "AFTER");
 }
 
 TEST_F(AirspaceLoadTest, LinesEndingInLineFeedsAloneAreReadToo)
