@@ -661,7 +661,9 @@ bool ReadXmlPlanLines(const char* data, size_t size, FlightPlanRecord* plan, con
     bool inside = false;
     size_t at = 0;
     std::string line;
-    while (NextImageLine(data, size, &at, XmlFirstLineBytes, &line)) {
+    // Whole lines: a planner that writes every element on one line has them
+    // all read, each opening tag with its text as a line of its own.
+    while (NextImageLine(data, size, &at, size, &line)) {
         if (utf8)
             line = Cp1252Text(line);
         if (!inside) {
@@ -674,8 +676,16 @@ bool ReadXmlPlanLines(const char* data, size_t size, FlightPlanRecord* plan, con
         size_t close = line.find("</FlightPlan.FlightPlan>");
         if (close != std::string::npos)
             line.resize(close);
-        if (!TakePlanLine(&r, line))
-            return false;
+        size_t from = 0;
+        while (from < line.size()) {
+            size_t next = from + 1;
+            while ((next = line.find('<', next)) != std::string::npos && next + 1 < line.size() && line[next + 1] == '/')
+                ++next;
+            size_t end = next == std::string::npos ? line.size() : next;
+            if (!TakePlanLine(&r, line.substr(from, end - from)))
+                return false;
+            from = end;
+        }
         if (close != std::string::npos)
             return true;
     }
@@ -790,7 +800,11 @@ static bool WorldAngle(const char* text, char positive, char negative, double* o
         if (!ReadNumber(mark + 1, &minutes, &p))
             return false;
         if (const char* quote = std::strchr(p, '\'')) {
-            if (!ReadNumber(quote + 1, &seconds, &p))
+            // Minutes without seconds: "N53° 37.83'".
+            const char* after = quote + 1;
+            while (*after == ' ')
+                ++after;
+            if (*after != '\0' && *after != '"' && !ReadNumber(after, &seconds, &p))
                 return false;
         }
     }
@@ -834,6 +848,10 @@ bool ReadFlightPlanImage(const char* data, size_t size, FlightPlanRecord* plan, 
     *result = PlanReadResult{};
     if (size > PlanFileMaxBytes) {
         Refuse(result, "file too large for a flight plan");
+        return false;
+    }
+    if (size == 0) {
+        Refuse(result, "empty file, not a flight plan");
         return false;
     }
     if (std::memchr(data, '\0', size) != nullptr) {

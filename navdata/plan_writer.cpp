@@ -162,7 +162,11 @@ void WritePlnBody(PlnWriter* out, const FlightPlanRecord& plan, int count, PlanK
     out->Line("        <Title>%s</Title>\n", XmlEscaped(title.c_str(), title.size()).c_str());
     out->Line("        <FPType>IFR</FPType>\n");
     out->Line("        <RouteType>LowAlt</RouteType>\n");
-    out->Line("        <CruisingAlt>%s</CruisingAlt>\n", AltitudeText(plan.cruisingAltitude).c_str());
+    // A plan that knows no cruise altitude (as the links report them) gets
+    // 10000 ft: a simulator would take 0 for the altitude to fly.
+    double cruise = plan.cruisingAltitude > 0.0 && plan.cruisingAltitude <= PlanMaxAltitudeFt ? plan.cruisingAltitude
+                                                                                               : 10000.0;
+    out->Line("        <CruisingAlt>%s</CruisingAlt>\n", AltitudeText(cruise).c_str());
     out->Line("        <DepartureID>%s</DepartureID>\n", IdentText(first).c_str());
     out->Line("        <DepartureLLA>%s</DepartureLLA>\n", PlnPosition(first).c_str());
     out->Line("        <DestinationID>%s</DestinationID>\n", IdentText(last).c_str());

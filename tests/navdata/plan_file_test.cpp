@@ -438,6 +438,81 @@ TEST_F(PlanFiles, WorldPositionsOfEveryHemisphere)
     EXPECT_FALSE(ParseWorldPosition("N45\xB0 0' 0\",E9\xB0 0' 0\",high", &lat, &lon, &alt));
 }
 
+TEST_F(PlanFiles, WorldPositionsWithoutSecondsReadZeroSeconds)
+{
+    // As some planners write them: minutes with decimals and no seconds.
+    double lat, lon, alt;
+    ASSERT_TRUE(ParseWorldPosition("N53\xB0 37.83',E9\xB0 59.27',+000053.00", &lat, &lon, &alt));
+    EXPECT_NEAR(lat, 53 + 37.83 / 60.0, 1e-12);
+    EXPECT_NEAR(lon, 9 + 59.27 / 60.0, 1e-12);
+    EXPECT_EQ(alt, 53.0);
+    ASSERT_TRUE(ParseWorldPosition("S33\xB0 56' ,W151\xB0 10.5' \",-000021.00", &lat, &lon, &alt));
+    EXPECT_NEAR(lat, -(33 + 56 / 60.0), 1e-12);
+    EXPECT_NEAR(lon, -(151 + 10.5 / 60.0), 1e-12);
+    EXPECT_FALSE(ParseWorldPosition("N53\xB0 37.83' x,E9\xB0 59.27',+0", &lat, &lon, &alt));
+    // A whole plan of such positions.
+    std::string image = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SimBase.Document Type=\"AceXML\" version=\"1,0\">\n"
+                        "<FlightPlan.FlightPlan>\n<CruisingAlt>9000</CruisingAlt>\n";
+    const char* points[][2] = {{"EDDH", "N53\xC2\xB0 37.83',E9\xC2\xB0 59.27',+000053.00"},
+                               {"HAM", "N53\xC2\xB0 41.13',E10\xC2\xB0 12.32',+000000.00"},
+                               {"EDDF", "N50\xC2\xB0 2.00',E8\xC2\xB0 34.23',+000364.00"}};
+    for (auto& p : points)
+        image += std::string("<ATCWaypoint id=\"") + p[0] + "\">\n<ATCWaypointType>VOR</ATCWaypointType>\n"
+                 "<WorldPosition>" + p[1] + "</WorldPosition>\n</ATCWaypoint>\n";
+    image += "</FlightPlan.FlightPlan>\n</SimBase.Document>\n";
+    FlightPlanRecord plan = EmptyPlan();
+    PlanReadResult result;
+    ASSERT_TRUE(ReadImage(image, &plan, &result)) << result.problem;
+    ASSERT_EQ(plan.count, 3);
+    EXPECT_NEAR(plan.waypoints[1].lat, 53 + 41.13 / 60.0, 1e-5);
+    EXPECT_NEAR(plan.waypoints[2].lon, 8 + 34.23 / 60.0, 1e-5);
+}
+
+TEST_F(PlanFiles, APlanOfOneLineThatIsNoXmlIsReadElementByElement)
+{
+    // Every element on one line, and a raw ampersand that no XML parser takes.
+    std::string image = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SimBase.Document Type=\"AceXML\" version=\"1,0\">"
+                        "<Descr>Hamburg & Frankfurt</Descr><FlightPlan.FlightPlan><CruisingAlt>25000</CruisingAlt>";
+    for (const TestWaypoint& w : kHamburgFrankfurt)
+        image += "<ATCWaypoint id=\"" + w.ident + "\"><ATCWaypointType>" + w.type + "</ATCWaypointType><WorldPosition>" +
+                 WorldPosition(w) + "</WorldPosition><ICAO><ICAOIdent>" + w.ident + "</ICAOIdent></ICAO></ATCWaypoint>";
+    image += "</FlightPlan.FlightPlan></SimBase.Document>";
+    FlightPlanRecord plan = EmptyPlan();
+    PlanReadResult result;
+    ASSERT_TRUE(ReadImage(image, &plan, &result)) << result.problem;
+    EXPECT_NE(std::string(result.problem).find("line by line"), std::string::npos);
+    ASSERT_EQ(plan.count, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(plan.waypoints[i].ident, kHamburgFrankfurt[i].ident.c_str()) << i;
+        EXPECT_NEAR(plan.waypoints[i].lat, kHamburgFrankfurt[i].lat, 1e-5) << i;
+        EXPECT_NEAR(plan.waypoints[i].lon, kHamburgFrankfurt[i].lon, 1e-5) << i;
+    }
+    EXPECT_EQ(plan.waypoints[1].kind, 4);
+    EXPECT_EQ(plan.waypoints[3].kind, 2);
+    EXPECT_EQ(plan.cruisingAltitude, 25000.0);
+    // The plan on a line of its own after the document's opening line.
+    std::string split = image;
+    split.insert(split.find("<FlightPlan.FlightPlan>"), "\r\n");
+    FlightPlanRecord again = EmptyPlan();
+    ASSERT_TRUE(ReadImage(split, &again, &result)) << result.problem;
+    EXPECT_EQ(again.count, 5);
+}
+
+TEST_F(PlanFiles, AnEmptyFileIsRefusedWithAMessage)
+{
+    FlightPlanRecord record = PreviousPlan();
+    PlanReadResult result;
+    std::string empty = folder_ / "empty.pln";
+    ASSERT_TRUE(WriteFileText(empty, ""));
+    EXPECT_FALSE(ReadFlightPlanFile(empty.c_str(), &record, MapOptions(), &result));
+    EXPECT_TRUE(result.refused);
+    EXPECT_NE(std::string(result.problem).find("empty"), std::string::npos) << result.problem;
+    ExpectUntouched(record);
+    EXPECT_FALSE(ReadFlightPlanImage(nullptr, 0, &record, MapOptions(), &result));
+    EXPECT_TRUE(result.refused);
+    ExpectUntouched(record);
+}
+
 // ---- text plans ----
 
 TEST_F(PlanFiles, TextPlanDialectOneGivesKindsByLetter)
@@ -570,6 +645,36 @@ TEST_F(PlanFiles, WriterLaysOutTheAceXmlDocument)
     const std::string end = "\t\t</FlightPlan.FlightPlan>\n</SimBase.Document>\n";
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
     EXPECT_FALSE(std::filesystem::exists(path + ".pln.part"));
+}
+
+TEST_F(PlanFiles, APlanWithoutCruiseAltitudeIsWrittenWithTenThousandFeet)
+{
+    // As the simulator links fill the record: no cruise altitude known.
+    FlightPlanRecord plan = EmptyPlan();
+    plan.present = 1;
+    plan.count = 3;
+    const char* idents[] = {"EDDH", "HAM", "EDDF"};
+    for (int i = 0; i < 3; ++i) {
+        FlightPlanWaypoint& w = plan.waypoints[i];
+        w = FlightPlanWaypoint{};
+        std::snprintf(w.ident, sizeof w.ident, "%s", idents[i]);
+        w.kind = i == 1 ? 4 : 1;
+        w.lat = 53.0f - i;
+        w.lon = 10.0f;
+    }
+    plan.waypoints[1].altitude = 4000.0f;
+    char problem[128];
+    std::string path = folder_ / "link.pln";
+    for (double cruise : {0.0, -500.0, std::nan(""), 1e9}) {
+        plan.cruisingAltitude = cruise;
+        ASSERT_TRUE(WritePlnFile(path.c_str(), plan, PlanKindsXml, PlnRouteTexts{}, problem, sizeof problem));
+        std::string text = ReadFileText(path);
+        EXPECT_NE(text.find("        <CruisingAlt>10000</CruisingAlt>\n"), std::string::npos) << cruise;
+        EXPECT_NE(text.find(",+004000.00</WorldPosition>"), std::string::npos);
+    }
+    plan.cruisingAltitude = 35000;
+    ASSERT_TRUE(WritePlnFile(path.c_str(), plan, PlanKindsXml, PlnRouteTexts{}, problem, sizeof problem));
+    EXPECT_NE(ReadFileText(path).find("        <CruisingAlt>35000</CruisingAlt>\n"), std::string::npos);
 }
 
 TEST_F(PlanFiles, WriterPutsSouthAndWestIntoTheLettersWithPositiveNumbers)
