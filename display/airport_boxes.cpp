@@ -224,13 +224,15 @@ int32_t NearestAirportElevation(const char* icao)
 {
     const AirportHeader& loaded = GetAirportDetail().header;
     if (IsAirportDetailLoaded() && std::strcmp(loaded.icao, icao) == 0)
-        return loaded.elevation;
+        return GetAirportElevation();
+    // Another airport's details may be loaded: the nearest one's own entry
+    // gives its elevation.
     if (std::strcmp(ElevationIcao, icao) != 0) {
         std::snprintf(ElevationIcao, sizeof ElevationIcao, "%s", icao);
         AirportHeader header{};
         ElevationFeet = ReadAirportHeader(icao, &header) ? header.elevation : 0;
     }
-    return ElevationFeet;
+    return ElevationInAltitudeUnits(ElevationFeet);
 }
 
 bool ComposeNearestValues(char* out, size_t size)

@@ -39,8 +39,9 @@ double NearestBearingDegrees(double bearingRad, double variationDeg);
 // centre; false while the list is empty.
 bool ComposeNearestValues(char* out, size_t size);
 
-// The elevation in feet of an airport, from its archive entry; the loaded
-// airport's own without a look-up. 0 when it cannot be had.
+// The elevation of an airport, from its archive entry; the loaded airport's
+// own without a look-up. Feet, or metres with MetricAltitude; 0 when it
+// cannot be had.
 int32_t NearestAirportElevation(const char* icao);
 
 // The frame renderer's layer: the NEAREST box (not on a chart, not in the

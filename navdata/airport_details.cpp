@@ -729,7 +729,12 @@ double GetNearestRunwayEndDistance(double lon, double lat, int32_t* elevation)
 
 int32_t GetAirportElevation()
 {
-    double feet = detail.header.elevation;
+    return ElevationInAltitudeUnits(detail.header.elevation);
+}
+
+int32_t ElevationInAltitudeUnits(int32_t elevationFeet)
+{
+    double feet = elevationFeet;
     double value = Settings.MetricAltitude ? feet / FeetPerMetre7 : feet;
     return static_cast<int32_t>(std::floor(value + 0.5));
 }

@@ -167,6 +167,8 @@ int GetSurfaceClassOfSource(int navDatabase, uint32_t code);
 double GetNearestRunwayEndDistance(double lon, double lat, int32_t* elevation);
 // Header elevation in feet, or in metres with MetricAltitude, rounded.
 int32_t GetAirportElevation();
+// An elevation in feet the same way: metres with MetricAltitude, rounded.
+int32_t ElevationInAltitudeUnits(int32_t elevationFeet);
 
 // Taxiway names of icao from taxi.txt into the loaded details.
 void LoadTaxiNames(const char* icao);

@@ -207,6 +207,23 @@ TEST_F(NearestBoxTest, FiguresMatchAGreatCircleComputation)
     EXPECT_EQ(l[6], "12027");
 }
 
+TEST_F(NearestBoxTest, ElevationIsGivenInTheAltitudeUnitsLoadedOrNot)
+{
+    // 53 ft are 16.15 m; the same whether the airport's details are loaded.
+    Settings.MetricAltitude = 1;
+    FindNearestAirports(9.0, 10.4);
+    char values[160];
+    ASSERT_TRUE(ComposeNearestValues(values, sizeof values));
+    EXPECT_EQ(Lines(values)[1], "16'");
+    ASSERT_TRUE(LoadAirportDetails("EDDH"));
+    ASSERT_TRUE(ComposeNearestValues(values, sizeof values));
+    EXPECT_EQ(Lines(values)[1], "16'");
+    EXPECT_EQ(GetAirportElevation(), 16);
+    Settings.MetricAltitude = 0;
+    ASSERT_TRUE(ComposeNearestValues(values, sizeof values));
+    EXPECT_EQ(Lines(values)[1], "53'");
+}
+
 TEST_F(NearestBoxTest, BoxesStandAtTheRightEdgeAndGoWithTheChart)
 {
     DrawNearestAndAptBoxes();
