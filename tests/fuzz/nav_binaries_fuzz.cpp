@@ -5,6 +5,7 @@
 #include "navdata/nav_file_io.h"
 #include "tests/fuzz/fuzz_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -40,6 +41,15 @@ double BandEdge(const uint8_t* data, size_t size, size_t at)
 }
 
 template <class Record>
+bool IsSortedTable(const NavTable<Record>& table)
+{
+    for (size_t i = 1; i < table.records.size(); ++i)
+        if (!(RecordLongitude(table.records[i - 1]) <= RecordLongitude(table.records[i])))
+            return false;
+    return true;
+}
+
+template <class Record>
 void ParseTable(const uint8_t* data, size_t size)
 {
     static NavTable<Record> table;
@@ -56,6 +66,17 @@ void ParseTable(const uint8_t* data, size_t size)
         int32_t first = 0, last = 0;
         FindIndexRange(table.index, n, BandEdge(data, size, 4 + k), BandEdge(data, size, 5 + k), &first, &last);
         Check((first == -1 && last == -1) || (first >= 0 && last >= -1 && last < static_cast<int32_t>(n)));
+        // Fitted to the records, the range holds no record outside the band.
+        double a = BandEdge(data, size, 4 + k), b = BandEdge(data, size, 5 + k);
+        FindTableRange(table, a, b, &first, &last);
+        Check((first == -1 && last == -1) || (first >= 0 && first <= last + 1 && last < static_cast<int32_t>(n)));
+        int lo = LongitudeSlot(std::min(a, b)), hi = LongitudeSlot(std::max(a, b));
+        if (first >= 0 && IsSortedTable(table)) {
+            for (int32_t i = first; i <= last; ++i) {
+                int slot = LongitudeSlot(RecordLongitude(table.records[i]));
+                Check(slot >= lo && slot <= hi);
+            }
+        }
     }
 }
 
