@@ -89,8 +89,6 @@ bool IsLongitudeIndexSound(const LongitudeIndex& index, size_t count);
 void FindIndexRange(const LongitudeIndex& index, size_t count, double lonA, double lonB, int32_t* first,
                     int32_t* last);
 
-// First fix, in file order, whose name equals ident exactly; false for an
-// empty ident or none.
 // Narrows or widens a range of FindIndexRange over records sorted by
 // longitude so it holds exactly the records of slots slotA..slotB, whatever
 // the index said; slotOf(i) is record i's slot.
@@ -131,6 +129,8 @@ void FindTableRange(const NavTable<Record>& table, double lonA, double lonB, int
         [&records](int32_t i) { return LongitudeSlot(RecordLongitude(records[i])); }, first, last);
 }
 
+// First fix, in file order, whose name equals ident exactly; false for an
+// empty ident or none.
 bool FindFixInTable(const FixRecord* fixes, size_t count, const char* ident, double* lat, double* lon);
 
 // Forces a NUL into the last byte of every text field.
