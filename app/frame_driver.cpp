@@ -74,7 +74,11 @@ void StartDisplay(HWND window)
     // Without a window the renderer could still draw into memory; the
     // program cannot, so a missing window ends it like a failed device.
     if (!window || InitD3D(window) != 0) {
-        MessageBoxA(nullptr, "DirectX Error", "Zorizeruverovu", MB_TASKMODAL | MB_TOPMOST);
+        // Started outside its System folder, the user was told so: the
+        // renderer that finds no effect file there is that fault again, and
+        // a second box would only blame the graphics.
+        if (!WasStartedOutsideSystem())
+            MessageBoxA(nullptr, "DirectX Error", "Zorizeruverovu", MB_TASKMODAL | MB_TOPMOST);
         std::fflush(nullptr);
         std::_Exit(-1);
     }

@@ -31,6 +31,8 @@ namespace {
 
 const char* const BoxCaption = "Zorizeruverovu";
 constexpr unsigned BoxStyle = MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST;
+// The System folder the search settled on lacks the renderer's effect file.
+bool NotStartedInSystem = false;
 
 // Exists when it reports attributes and its length can be read, or it is a
 // folder.
@@ -118,13 +120,19 @@ void SetSystemPaths()
     snprintf(SystemFolder, sizeof SystemFolder, "%s", resolved);
     char effect[600];
     snprintf(effect, sizeof effect, "%s/QRDLX30_11.fxo", SystemFolder);
-    if (!Exists(effect))
+    NotStartedInSystem = !Exists(effect);
+    if (NotStartedInSystem)
         MessageBoxA(nullptr, "Plovik was probably not started at the Plovik\\System directory", BoxCaption, BoxStyle);
     snprintf(IniFileName, sizeof IniFileName, "Plovik.ini");
     snprintf(IniFilePath, sizeof IniFilePath, "%.440s/%.60s", SystemFolder, IniFileName);
 }
 
 } // namespace
+
+bool WasStartedOutsideSystem()
+{
+    return NotStartedInSystem;
+}
 
 bool RootFromWorkingFolder(const char* folder, char* root, size_t size)
 {

@@ -22,6 +22,10 @@ extern char ChartStatusText[256];
 // "System" (any case); else the key "Path" of ./Plovik.ini or ./Korvane.ini;
 // else the registry value InstallPath (without it the program ends).
 void LocateProgramRoot();
+// Whether the last LocateProgramRoot found no effect file in the System
+// folder it settled on, and told the user the program was probably started
+// elsewhere.
+bool WasStartedOutsideSystem();
 // The root of folder: the part before its last component equal to "system"
 // ignoring case; false when it has none.
 bool RootFromWorkingFolder(const char* folder, char* root, size_t size);

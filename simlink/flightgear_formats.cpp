@@ -44,15 +44,6 @@ bool ReadNumber(std::string_view field, double* out)
     return true;
 }
 
-bool ReadFloat(std::string_view field, float* out)
-{
-    double v = 0.0;
-    if (!ReadNumber(field, &v) || std::fabs(v) > std::numeric_limits<float>::max())
-        return false;
-    *out = static_cast<float>(v);
-    return true;
-}
-
 // FlightGear prints "inf" or "nan" (with a sign, in either case) for a value
 // it cannot work out, like the time to the next waypoint while the aircraft
 // stands still.
@@ -71,15 +62,6 @@ bool IsNotWorkedOut(std::string_view field)
 }
 
 // A value that may be missing: one FlightGear could not work out reads as 0.
-bool ReadValue(std::string_view field, float* out)
-{
-    if (IsNotWorkedOut(field)) {
-        *out = 0.0f;
-        return true;
-    }
-    return ReadFloat(field, out);
-}
-
 bool ReadValue(std::string_view field, double* out)
 {
     if (IsNotWorkedOut(field)) {
@@ -96,6 +78,66 @@ bool ReadInteger(std::string_view field, int32_t* out)
         return false;
     *out = static_cast<int32_t>(v);
     return true;
+}
+
+// The decimal number a field starts with, after blanks: a sign, digits with
+// a point, an exponent; what follows it is not read ("12.5s" is 12.5).
+// False when the field starts with no number, or with one too large to hold
+// ("inf", "nan" and hexadecimal are no decimal text).
+bool LeadingNumber(std::string_view field, double* out)
+{
+    std::string_view s = field;
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    bool negative = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '+' || s.front() == '-'))
+        s.remove_prefix(1);
+    auto digit = [&s](size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    if (!digit(0) && !(s.size() > 1 && s[0] == '.' && digit(1)))
+        return false;
+    double v = 0.0;
+    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    (void)end;
+    if (error != std::errc() || !std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        return false;
+    *out = negative ? -v : v;
+    return true;
+}
+
+// A value field: its leading number, 0 when it has none (a value FlightGear
+// could not work out, a unit after it, nothing at all).
+double LeadingValue(std::string_view field)
+{
+    double v = 0.0;
+    return LeadingNumber(field, &v) ? v : 0.0;
+}
+
+// An integer field: the digits it starts with (a sign allowed), 0 when none;
+// beyond the range of an int32 it holds the nearest end.
+int32_t LeadingInteger(std::string_view field)
+{
+    std::string_view s = field;
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    bool negative = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '+' || s.front() == '-'))
+        s.remove_prefix(1);
+    int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            break;
+        v = std::min<int64_t>(v * 10 + (c - '0'), int64_t{INT32_MAX} + 1);
+    }
+    v = negative ? -v : v;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// A field that holds text where a number belongs: what a callsign split at
+// its ";" puts there. Values FlightGear could not work out are no such text.
+bool IsTextNotANumber(std::string_view field)
+{
+    double v = 0.0;
+    return !Trim(field).empty() && !IsNotWorkedOut(field) && !LeadingNumber(field, &v);
 }
 
 // A text cut to its field (size bytes with the NUL); control characters,
@@ -145,47 +187,44 @@ constexpr int RoutePathField = 54;
 // pieces are tried before the line counts as broken.
 constexpr size_t CallsignPiecesMax = 8;
 
-// The 32 buttons from fields[at]: false when one is not an integer.
-bool ReadButtons(const std::string_view* fields, size_t at, int32_t* firstButton)
+// Whether the 32 fields from fields[at] are all whole integers, as buttons
+// are: the test that finds where a callsign's pieces end.
+bool AreButtons(const std::string_view* fields, size_t at)
 {
-    *firstButton = -1;
     for (int i = 0; i < FlightGearButtonCount; ++i) {
         int32_t state = 0;
         if (!ReadInteger(fields[at + i], &state))
             return false;
-        if (state != 0 && *firstButton < 0)
-            *firstButton = i;
     }
     return true;
 }
 
-// The buttons that arrived, from fields[at] up to the end of a short line:
-// false when one is not an integer.
-bool ReadButtonsThatArrived(const std::string_view* fields, size_t at, size_t count, int32_t* firstButton)
+// The first pressed one of the buttons in fields[at..end), 0-based from at;
+// -1 when none is.
+int32_t FirstPressed(const std::string_view* fields, size_t at, size_t end)
 {
-    *firstButton = -1;
-    for (size_t i = at; i < count && i < at + FlightGearButtonCount; ++i) {
-        int32_t state = 0;
-        if (!ReadInteger(fields[i], &state))
-            return false;
-        if (state != 0 && *firstButton < 0)
-            *firstButton = static_cast<int32_t>(i - at);
-    }
-    return true;
+    for (size_t i = at; i < end; ++i)
+        if (LeadingInteger(fields[i]) != 0)
+            return static_cast<int32_t>(i - at);
+    return -1;
 }
 
 // The texts and buttons of a line that has all 32 buttons: the callsign
-// takes as many pieces as leave 32 integers for the buttons; the route path
-// is the rest of the line, as a path may hold a ";".
+// takes as many pieces as leave 32 integers for the buttons (none when no
+// count of pieces does); the route path is the rest of the line, as a path
+// may hold a ";".
 LinkDrop ReadWholeTail(std::string_view line, const std::string_view* fields, size_t count,
                        FlightGearAircraftReport* r)
 {
     size_t extra = 0;
-    while (!ReadButtons(fields, FirstButtonField + extra, &r->firstButton)) {
-        if (extra == CallsignPiecesMax || RoutePathField + extra + 1 > count)
-            return LinkDrop::NotANumber;
+    while (!AreButtons(fields, FirstButtonField + extra)) {
+        if (extra == CallsignPiecesMax || RoutePathField + extra + 1 > count) {
+            extra = 0;
+            break;
+        }
         ++extra;
     }
+    r->firstButton = FirstPressed(fields, FirstButtonField + extra, FirstButtonField + extra + FlightGearButtonCount);
     CopyText(Joined(fields, FirstTextField, FirstTextField + extra), r->callsign, sizeof(r->callsign));
     CopyText(fields[FirstTextField + extra + 1], r->aircraft, sizeof(r->aircraft));
     CopyText(fields[FirstTextField + extra + 2], r->nearestAirport, sizeof(r->nearestAirport));
@@ -208,16 +247,14 @@ LinkDrop ReadWholeTail(std::string_view line, const std::string_view* fields, si
 
 // The texts and buttons of a line that ends before its last button: each
 // field in its place, as far as the line goes.
-LinkDrop ReadShortTail(const std::string_view* fields, size_t count, FlightGearAircraftReport* r)
+void ReadShortTail(const std::string_view* fields, size_t count, FlightGearAircraftReport* r)
 {
     char* const texts[] = {r->callsign, r->aircraft, r->nearestAirport};
     const size_t sizes[] = {sizeof(r->callsign), sizeof(r->aircraft), sizeof(r->nearestAirport)};
     for (size_t i = 0; i < 3 && FirstTextField + i < count; ++i)
         CopyText(fields[FirstTextField + i], texts[i], sizes[i]);
-    if (!ReadButtonsThatArrived(fields, FirstButtonField, count, &r->firstButton))
-        return LinkDrop::NotANumber;
+    r->firstButton = FirstPressed(fields, FirstButtonField, std::max<size_t>(count, FirstButtonField));
     r->fieldsArrived = static_cast<int>(count);
-    return LinkDrop::None;
 }
 
 }  // namespace
@@ -247,22 +284,28 @@ LinkDrop ParseFlightGearAircraft(const char* text, size_t length, FlightGearAirc
     for (float* number : numbers) {
         if (at >= count)
             break;
-        // Any value but the position may be one FlightGear could not work out.
+        double v = 0.0;
         bool position = number == &r.longitude || number == &r.latitude;
-        if (!(position ? ReadFloat(fields[at], number) : ReadValue(fields[at], number)))
-            return LinkDrop::NotANumber;
+        if (LeadingNumber(fields[at], &v))
+            *number = static_cast<float>(v);
+        else if (!position)
+            *number = 0.0f;
+        // A position that is no number at all keeps the last one: as 0 it
+        // would put the aircraft at 0/0.
         ++at;
     }
     for (int32_t* integer : {&r.waypointIndex, &r.weather, &r.spare}) {
         if (at >= count)
             break;
-        if (!ReadInteger(fields[at++], integer))
-            return LinkDrop::NotANumber;
+        *integer = LeadingInteger(fields[at++]);
     }
-    LinkDrop drop = count >= static_cast<size_t>(RoutePathField) ? ReadWholeTail(line, fields, count, &r)
-                                                                   : ReadShortTail(fields, count, &r);
-    if (drop != LinkDrop::None)
-        return drop;
+    if (count >= static_cast<size_t>(RoutePathField)) {
+        LinkDrop drop = ReadWholeTail(line, fields, count, &r);
+        if (drop != LinkDrop::None)
+            return drop;
+    } else {
+        ReadShortTail(fields, count, &r);
+    }
     *report = r;
     return LinkDrop::None;
 }
@@ -270,9 +313,10 @@ LinkDrop ParseFlightGearAircraft(const char* text, size_t length, FlightGearAirc
 namespace {
 
 // One record of an AI datagram from fields[at], its callsign taking the
-// fields at..at+extra. None, NotANumber, or OffTheEarth for a position that
-// is no position.
-LinkDrop ReadAiRecord(const std::string_view* fields, size_t at, size_t extra, FlightGearAiRecord* r)
+// fields at..at+extra, every number whole: the test that finds where a
+// callsign's pieces end. None, NotANumber, or OffTheEarth for a position
+// that is no position.
+LinkDrop ReadWholeAiRecord(const std::string_view* fields, size_t at, size_t extra, FlightGearAiRecord* r)
 {
     *r = FlightGearAiRecord{};
     const std::string_view* f = fields + at + extra + 1;
@@ -290,6 +334,36 @@ LinkDrop ReadAiRecord(const std::string_view* fields, size_t at, size_t extra, F
     return LinkDrop::None;
 }
 
+// The record at fields[at] with each number its field's leading one (0 when
+// none). NotANumber: a position that is no number at all (as 0 it would put
+// the aircraft at 0/0); OffTheEarth: one beyond the earth.
+LinkDrop ReadAiRecord(const std::string_view* fields, size_t at, FlightGearAiRecord* r)
+{
+    *r = FlightGearAiRecord{};
+    const std::string_view* f = fields + at + 1;
+    r->trueHeading = LeadingValue(f[0]);
+    r->altitude = LeadingValue(f[1]);
+    if (!LeadingNumber(f[2], &r->latitude) || !LeadingNumber(f[3], &r->longitude))
+        return LinkDrop::NotANumber;
+    if (std::fabs(r->latitude) > 90.0 || std::fabs(r->longitude) > 180.0)
+        return LinkDrop::OffTheEarth;
+    CopyText(fields[at], r->callsign, sizeof(r->callsign));
+    r->id = static_cast<uint32_t>(LeadingInteger(f[4]));
+    return LinkDrop::None;
+}
+
+// Whether the record at fields[at] reads as a callsign split at its ";":
+// text where a number belongs, or no position on the earth.
+bool LooksSplit(const std::string_view* fields, size_t at)
+{
+    const std::string_view* f = fields + at + 1;
+    for (int i = 0; i < 5; ++i)
+        if (IsTextNotANumber(f[i]))
+            return true;
+    FlightGearAiRecord r;
+    return ReadAiRecord(fields, at, &r) != LinkDrop::None;
+}
+
 }  // namespace
 
 LinkDrop ParseFlightGearAi(const char* text, size_t length, FlightGearAiRecord* out, int maxRecords, int* stored,
@@ -303,9 +377,7 @@ LinkDrop ParseFlightGearAi(const char* text, size_t length, FlightGearAiRecord* 
     // A text of k characters has at most k + 1 fields.
     std::vector<std::string_view> fields(line.size() + 1);
     size_t count = SplitFields(line, fields.data(), fields.size());
-    int32_t n = 0;
-    if (!ReadInteger(fields[0], &n))
-        return LinkDrop::NotANumber;
+    int32_t n = LeadingInteger(fields[0]);
     if (n <= 0)
         return LinkDrop::None;
     // A count of more places than the text holds (a protocol that sends the
@@ -322,18 +394,28 @@ LinkDrop ParseFlightGearAi(const char* text, size_t length, FlightGearAiRecord* 
             break;
         spare = std::min(spare, count - at - FlightGearAiRecordFields);
         FlightGearAiRecord r;
-        LinkDrop drop = ReadAiRecord(fields.data(), at, 0, &r);
+        LinkDrop drop = ReadWholeAiRecord(fields.data(), at, 0, &r);
         size_t extra = 0;
-        while (drop != LinkDrop::None && extra < spare)
-            drop = ReadAiRecord(fields.data(), at, ++extra, &r);
+        if (drop != LinkDrop::None && spare > 0 && LooksSplit(fields.data(), at)) {
+            for (size_t pieces = 1; pieces <= spare && drop != LinkDrop::None; ++pieces) {
+                drop = ReadWholeAiRecord(fields.data(), at, pieces, &r);
+                extra = pieces;
+            }
+            if (drop != LinkDrop::None)
+                extra = 0;
+        }
+        // No callsign in pieces: each number is what its field starts with.
         if (drop != LinkDrop::None)
+            drop = ReadAiRecord(fields.data(), at, &r);
+        if (drop == LinkDrop::OffTheEarth)
             return drop;
         spare -= extra;
         at += extra + FlightGearAiRecordFields;
         // A negative id marks a place whose aircraft has gone: FlightGear
-        // goes on sending its last values there.
+        // goes on sending its last values there. A record without a
+        // position takes no slot.
         bool gone = static_cast<int32_t>(r.id) < 0;
-        if (gone || (r.latitude == 0.0 && r.longitude == 0.0) || kept >= maxRecords)
+        if (drop != LinkDrop::None || gone || (r.latitude == 0.0 && r.longitude == 0.0) || kept >= maxRecords)
             continue;
         out[kept++] = r;
     }

@@ -6,11 +6,12 @@
 // Fields are positional: an empty field is an empty field, so one empty text
 // never moves the fields after it. FlightGear does not escape its separator,
 // so a callsign with a ";" arrives in pieces: the callsign takes as many as
-// leave the numbers after it in place. A value FlightGear could not work
-// out ("inf", "nan") reads as 0, but a position must be a number. A line
-// may end early (a protocol definition of fewer fields): what it does not
-// carry keeps its value. A line without its position, or whose numbers are
-// not numbers, is dropped whole.
+// leave the numbers after it in place. A number is what its field starts
+// with ("12.5s" is 12.5, "1.9" as an integer 1), 0 when the field starts
+// with none (empty, "nan", a word), but a position that is no number at all
+// keeps the last one rather than put the aircraft at 0/0. A line may end
+// early (a protocol definition of fewer fields): what it does not carry
+// keeps its value. A line without its position is of no use.
 #pragma once
 
 #include "navdata/flight_plan.h"
@@ -64,9 +65,10 @@ struct FlightGearAircraftReport {
 
 // Parses the text (length bytes; it ends at the first NUL too) into report:
 // the fields the line carries replace report's, the others keep their
-// values; buttons and the route path count only when they came. On a drop
-// report is unchanged. Texts are cut to their fields and control characters
-// become spaces.
+// values; buttons and the route path count only when they came. Dropped
+// only when it ends before its position (TooFewFields) or its route path
+// does not fit (Unterminated); report is then unchanged. Texts are cut to their fields and control characters become
+// spaces.
 LinkDrop ParseFlightGearAircraft(const char* text, size_t length, FlightGearAircraftReport* report);
 
 // One aircraft of an AI datagram.
@@ -81,12 +83,13 @@ struct FlightGearAiRecord {
 
 // Parses "n;callsign;heading;altitude;latitude;longitude;id;x;..." into at
 // most maxRecords records; x, the seventh field, must be there but says
-// nothing. Of the n records, those the text holds whole are read (a record
-// the text ends in is not), each on the earth (OffTheEarth otherwise).
-// Records at 0/0 (places not filled, or aircraft not placed yet) and
-// records with a negative id (aircraft that have gone, sent at their last
-// place) are left out. *stored: the records kept; *announced: n (0 or
-// less: the datagram carries nothing).
+// nothing. n and the numbers are read as in the aircraft datagram. Of the
+// n records, those the text holds whole are read (a record the text ends in
+// is not), each on the earth (OffTheEarth otherwise). Records at 0/0
+// (places not filled, or aircraft not placed yet), records whose position
+// is no number at all and records with a negative id (aircraft that have
+// gone, sent at their last place) are left out. *stored: the records kept;
+// *announced: n (0 or less: the datagram carries nothing).
 LinkDrop ParseFlightGearAi(const char* text, size_t length, FlightGearAiRecord* out, int maxRecords, int* stored,
                            int* announced);
 

@@ -201,21 +201,24 @@ TEST_F(MapTilesTest, TheGridFollowsAFastFlightEast)
     std::string port = WaitForAnnouncedPort(out);
     ASSERT_FALSE(port.empty());
     SetIn("MSFS", "Port", port);
-    int hx0 = TileX(HomeLon, Zoom);
+    // Where the leg ends: 3.5 s at 6000 kt east, on the peer's flat earth of
+    // 60 nm a degree.
+    double endLon = HomeLon + 6000.0 * 3.5 / 3600.0 / 60.0 / std::cos(HomeLat * 3.14159265 / 180.0);
+    int endColumn = TileX(endLon, Zoom);
     // The picture is taken once the leg is flown (the peer counts the seconds
-    // since the program registered, the leg its own 3.5 s) and a grid two
-    // tiles or more east of home is shown: every grid after it lies further
-    // east, and each holds the tiles looked at below.
+    // since the program registered, the leg its own 3.5 s) and the grid round
+    // the leg's end is shown: the aircraft stands there from then on, and
+    // the grid holds the tiles looked at below.
     std::string go = root / "go.txt";
     std::thread watcher([&] {
         EXPECT_TRUE(WaitFor([&] { return ReadFileText(out).find("flight second 5") != std::string::npos; },
                             EventLimitMs));
-        EXPECT_TRUE(WaitFor([&] { return EastmostShownColumn(Log(), Zoom) >= hx0 + 2; }, EventLimitMs)) << Log();
+        EXPECT_TRUE(WaitFor([&] { return EastmostShownColumn(Log(), Zoom) >= endColumn; }, EventLimitMs)) << Log();
         EXPECT_TRUE(WriteFileText(go, "go\n"));
     });
     std::string shot = root / "store_flying.png";
-    bool ran = RunMapProgramWithScript(&program, system, root.Path(), "await " + go + " go\nwait 3\nshot " + shot +
-                                       "\nwait 2\nquit\n", "store_flying");
+    bool ran = RunMapProgramWithScript(&program, system, root.Path(),
+                                       "await " + go + " go\nshot " + shot + "\nwait 2\nquit\n", "store_flying");
     watcher.join();
     ASSERT_TRUE(ran);
     Picture p;

@@ -64,6 +64,20 @@ TEST_F(ProgramProcessTest, AStartWithoutAnyMapCatalogueSaysServerMapsAreNotAvail
     EXPECT_EQ(Get("MapType"), "-1");
 }
 
+// Started from the root instead of its System folder, the program can
+// find neither its settings nor its renderer's effect: the user is told
+// once where to start it, and the program ends.
+TEST_F(ProgramProcessTest, StartedOutsideItsSystemFolderSaysSoOnceAndEnds)
+{
+    setenv("TVL_EXIT_AFTER_FRAMES", "30", 1);
+    std::string out = root / "program.out";
+    ASSERT_TRUE(program.StartSayingAll({std::string(TVL_ROOT_DIR) + "/System/tervalingo"}, out, root.Path()));
+    EXPECT_EQ(Wait(), 255);
+    std::string said = ReadFileText(out);
+    EXPECT_EQ(CountLines(said, "[Zorizeruverovu]"), 1) << said;
+    EXPECT_EQ(CountLines(said, "probably not started at the Plovik\\System directory"), 1) << said;
+}
+
 TEST_F(ProgramProcessTest, CloseAnsweredYesShutsDownAndSavesThePlacement)
 {
     setenv("TVL_MESSAGEBOX_ANSWER", "IDYES", 1);

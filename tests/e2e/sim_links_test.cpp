@@ -286,6 +286,37 @@ TEST_F(SimLinksEndToEnd, FlightGearWithAShorterProtocolOfTheUsersIsFlown)
     EXPECT_EQ(CountLines(log, "dropped"), 0) << log;
 }
 
+// FlightGear sends its time to go as "12.5s" (a protocol that adds the
+// unit): every line is still taken, so the map follows the aircraft and the
+// link, hearing FlightGear, is never ended by a time-out.
+TEST_F(SimLinksEndToEnd, FlightGearSendingAValueWithAUnitIsFollowedWithoutAPause)
+{
+    uint16_t port = FreeUdpPort();
+    SetIn("FlightGear", "Port", std::to_string(port));
+    SetIn("FlightGear", "AIPort", std::to_string(FreeUdpPort()));
+    Set("DebugMode", "1");
+    // As FlightGear does, the peer sends whether anyone listens or not. Three
+    // seconds of lines to the listening program span the first receive's
+    // time-out and the link's own of a second, several times.
+    StartPeer("flightgear", {"--port", std::to_string(port), "--leg", "90", "--ete", "12.5s"});
+    std::string go = root / "go.txt";
+    std::thread watcher([&] {
+        EXPECT_TRUE(WaitUntilUdpPortTaken(port, EventLimitMs / 1000));
+        int before = CountLines(ReadFileText(record), "line sent");
+        EXPECT_TRUE(WaitFor([&] { return CountLines(ReadFileText(record), "line sent") >= before + 30; },
+                            EventLimitMs));
+        EXPECT_TRUE(WriteFileText(go, "go\n"));
+    });
+    Picture p = RunProgramWithScript("6", "await " + go + " go\nshot " + (root / "shot.png") + "\nquit\n");
+    watcher.join();
+    EXPECT_GT(SymbolPixels(p), 40);
+    EXPECT_NEAR(Saved("latitude"), 53.6367, 0.01);
+    EXPECT_GT(Saved("longitude"), 10.001);  // flown east of the start
+    std::string log = ReadFileText(system + "/Tervalingo.log");
+    EXPECT_EQ(CountLines(log, "dropped"), 0) << log;
+    EXPECT_EQ(CountLines(log, "Flightgear WSA error 10060"), 0) << log;
+}
+
 // FlightGear names /proc/self/pagemap as its route file while the plan is
 // shown, and a machine elsewhere sends lines of an aircraft near Sydney: the
 // program refuses the file at once, goes on drawing frames and following

@@ -144,39 +144,93 @@ TEST(FlightGearAircraftDatagram, AShorterLineKeepsWhatItDoesNotCarry)
     EXPECT_STREQ(r.nearestAirport, "C");
 }
 
-TEST(FlightGearAircraftDatagram, LinesWithoutAPositionOrWithABadNumberAreDroppedWhole)
+TEST(FlightGearAircraftDatagram, LinesThatEndBeforeTheirPositionAreDroppedWhole)
 {
     FlightGearAircraftReport r = Parse(TwentyFields("KEEP"));
     FlightGearAircraftReport before = r;
-    for (std::string bad : {std::string(""), std::string("3500;12;10.0"), std::string("3500;12;x;53.6"),
-                            std::string("3500;12;10.0;53.6;high"), TwentyFields("A").replace(0, 6, "nan?")}) {
-        LinkDrop drop = ParseFlightGearAircraft(bad.data(), bad.size(), &r);
-        EXPECT_NE(drop, LinkDrop::None) << bad;
+    for (std::string bad : {std::string(""), std::string("3500;12;10.0"), std::string("3500;12;10.0\n")}) {
+        EXPECT_EQ(ParseFlightGearAircraft(bad.data(), bad.size(), &r), LinkDrop::TooFewFields) << bad;
         EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0) << bad;
     }
-    std::string partial = TwentyFields("A");
-    partial.pop_back();
-    Parse(partial + ";B;C;0;x;0\n", LinkDrop::NotANumber);  // a button that is no number
 }
 
-TEST(FlightGearAircraftDatagram, FieldsThatAreNotFiniteNumbersDropTheLine)
+// A number is what its field starts with, 0 when it starts with none: no
+// value drops the line.
+TEST(FlightGearAircraftDatagram, NumbersAreWhatTheirFieldsStartWith)
 {
-    for (const char* bad : {"", "abc", "12abc", "nan", "inf", "1e999", "--1"}) {
+    std::vector<std::string> numbers = Numbers();
+    numbers[0] = "3500.5ft";   // altitude
+    numbers[4] = "high";       // height above ground
+    numbers[12] = "";          // pitch
+    numbers[14] = " -12e2m";   // waypoint distance
+    numbers[15] = "12.5s";     // time to go
+    numbers[16] = "4.9";       // waypoint index, an integer
+    numbers[17] = "x";         // weather
+    numbers[18] = "3000000000";
+    FlightGearAircraftReport r = Parse(AircraftLine(numbers, "A", "B", "C", 5, "/r.xml"));
+    EXPECT_EQ(r.altitude, 3500.5f);
+    EXPECT_EQ(r.heightAboveGround, 0.0f);
+    EXPECT_EQ(r.pitch, 0.0f);
+    EXPECT_EQ(r.waypointDistance, -1200.0f);
+    EXPECT_EQ(r.ete, 12.5f);
+    EXPECT_EQ(r.waypointIndex, 4);
+    EXPECT_EQ(r.weather, 0);
+    EXPECT_EQ(r.spare, INT32_MAX);
+    EXPECT_EQ(r.latitude, 53.6301f);  // the fields after them in their places
+    EXPECT_STREQ(r.callsign, "A");
+    EXPECT_EQ(r.firstButton, 5);
+    EXPECT_STREQ(r.routePath, "/r.xml");
+
+    for (const char* none : {"abc", "--1", "+-1", "0x1A", ".", "-", "1e999", "e5"}) {
+        numbers = Numbers();
+        numbers[15] = none;
+        EXPECT_EQ(Parse(AircraftLine(numbers, "A", "B", "C")).ete, 0.0f) << none;
+    }
+    for (auto [text, value] : {std::pair{"-.5x", -0.5f}, {"7.", 7.0f}, {"1e2e3", 100.0f}, {"1.5.2", 1.5f}}) {
+        numbers = Numbers();
+        numbers[15] = text;
+        EXPECT_EQ(Parse(AircraftLine(numbers, "A", "B", "C")).ete, value) << text;
+    }
+}
+
+TEST(FlightGearAircraftDatagram, APositionThatIsNoNumberAtAllKeepsTheLastOne)
+{
+    FlightGearAircraftReport r = Parse(AircraftLine(Numbers(), "A", "B", "C"));
+    for (const char* none : {"", "abc", "nan", "inf", "1e999", "--1"}) {
         std::vector<std::string> numbers = Numbers();
-        numbers[3] = bad;
-        Parse(AircraftLine(numbers, "A", "B", "C"), LinkDrop::NotANumber);
+        numbers[3] = none;       // latitude
+        numbers[0] = "4000";
+        ASSERT_EQ(ParseFlightGearAircraft(AircraftLine(numbers, "A", "B", "C").c_str(), 1023, &r), LinkDrop::None)
+            << none;
+        EXPECT_EQ(r.latitude, 53.6301f) << none;
+        EXPECT_EQ(r.altitude, 4000.0f) << none;
     }
     std::vector<std::string> numbers = Numbers();
-    numbers[16] = "3000000000";  // an index past any integer
-    Parse(AircraftLine(numbers, "A", "B", "C"), LinkDrop::NotANumber);
-    std::string line = AircraftLine(Numbers(), "A", "B", "C");
-    line.replace(line.find(";0;"), 3, ";x;");  // a button
-    Parse(line, LinkDrop::NotANumber);
+    numbers[2] = "8.5E";  // a longitude with its hemisphere
+    numbers[3] = "50.25abc";
+    r = Parse(AircraftLine(numbers, "A", "B", "C"));
+    EXPECT_EQ(r.longitude, 8.5f);
+    EXPECT_EQ(r.latitude, 50.25f);
+}
+
+TEST(FlightGearAircraftDatagram, ButtonsThatAreNoNumbersAreNotPressed)
+{
+    std::string line = AircraftLine(Numbers(), "A", "B", "C", 6, "/r.xml");
+    line.replace(line.find(";0;"), 3, ";x;");  // button 0
+    FlightGearAircraftReport r = Parse(line);
+    EXPECT_EQ(r.firstButton, 6);
+    EXPECT_STREQ(r.callsign, "A");
+    EXPECT_STREQ(r.routePath, "/r.xml");
+    std::string partial = TwentyFields("A");
+    partial.pop_back();
+    r = Parse(partial + ";B;C;0;x;2s\n");
+    EXPECT_EQ(r.fieldsArrived, 25);
+    EXPECT_EQ(r.firstButton, 2);
 }
 
 TEST(FlightGearAircraftDatagram, ValuesFlightGearCouldNotWorkOutReadAsZero)
 {
-    for (const char* missing : {"inf", "-inf", "nan", "-nan", "INF", " nan "}) {
+    for (const char* missing : {"inf", "-inf", "nan", "-nan", "INF", " nan ", "infinity", "nanx", "in"}) {
         std::vector<std::string> numbers = Numbers();
         numbers[0] = missing;   // altitude
         numbers[14] = missing;  // waypoint distance
@@ -187,14 +241,6 @@ TEST(FlightGearAircraftDatagram, ValuesFlightGearCouldNotWorkOutReadAsZero)
         EXPECT_EQ(r.ete, 0.0f) << missing;
         EXPECT_EQ(r.latitude, 53.6301f) << missing;
     }
-    for (const char* bad : {"infinity", "nanx", "in"}) {
-        std::vector<std::string> numbers = Numbers();
-        numbers[15] = bad;
-        Parse(AircraftLine(numbers, "A", "B", "C"), LinkDrop::NotANumber);
-    }
-    std::vector<std::string> numbers = Numbers();
-    numbers[2] = "nan";  // the longitude is needed
-    Parse(AircraftLine(numbers, "A", "B", "C"), LinkDrop::NotANumber);
 }
 
 TEST(FlightGearAircraftDatagram, NumbersMayHaveSpacesAndSigns)
@@ -242,11 +288,20 @@ TEST(FlightGearAircraftDatagram, CallsignsWithSemicolonsTakeTheirPieces)
     r = Parse(AircraftLine(Numbers(), "1;2", "c172p", "EDDH", -1, ""));
     EXPECT_STREQ(r.callsign, "1;2");
     EXPECT_EQ(r.firstButton, -1);
-    // Past eight extra pieces, or with a button that is no number, the line is broken.
-    Parse(AircraftLine(Numbers(), "a;b;c;d;e;f;g;h;i;j", "c172p", "EDDH"), LinkDrop::NotANumber);
+    // Past eight extra pieces the callsign keeps its first and the numbers
+    // before it stand.
+    r = Parse(AircraftLine(Numbers(), "a;b;c;d;e;f;g;h;i;j", "c172p", "EDDH"));
+    EXPECT_STREQ(r.callsign, "a");
+    EXPECT_EQ(r.latitude, 53.6301f);
+    EXPECT_EQ(r.spare, 7);
+    // A button that is no number reads as not pressed; it makes no callsign
+    // pieces of the fields before it.
     std::string line = AircraftLine(Numbers(), "A", "B", "C", -1, "");
     line.replace(line.rfind(";0;"), 3, ";x;");
-    Parse(line, LinkDrop::NotANumber);
+    r = Parse(line);
+    EXPECT_STREQ(r.callsign, "A");
+    EXPECT_STREQ(r.aircraft, "B");
+    EXPECT_EQ(r.firstButton, -1);
 }
 
 std::vector<FlightGearAiRecord> ParseAi(const std::string& text, LinkDrop expected, int* announced = nullptr)
@@ -329,12 +384,29 @@ TEST(FlightGearAiDatagram, ACountPastTheRecordsOfTheTextKeepsTheWholeOnes)
     EXPECT_EQ(records[1].latitude, 3.5);
 }
 
-TEST(FlightGearAiDatagram, NumbersThatAreNoNumbersDropTheDatagram)
+TEST(FlightGearAiDatagram, NumbersAreWhatTheirFieldsStartWith)
 {
-    ParseAi("1;A;1;x;3;4;5;6", LinkDrop::NotANumber);
-    ParseAi("1;A;1;2;3;4;nan;6", LinkDrop::NotANumber);
-    ParseAi("x", LinkDrop::NotANumber);
-    ParseAi("", LinkDrop::NotANumber);
+    int n = -1;
+    auto records = ParseAi("2;A;12.5deg;x;53.5N;10.25E;5.9;6;B;;3000ft;52;8;;1", LinkDrop::None, &n);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].trueHeading, 12.5);
+    EXPECT_EQ(records[0].altitude, 0.0);
+    EXPECT_EQ(records[0].latitude, 53.5);
+    EXPECT_EQ(records[0].longitude, 10.25);
+    EXPECT_EQ(records[0].id, 5u);
+    EXPECT_STREQ(records[1].callsign, "B");
+    EXPECT_EQ(records[1].trueHeading, 0.0);
+    EXPECT_EQ(records[1].altitude, 3000.0);
+    EXPECT_EQ(records[1].id, 0u);
+    // The count too: "2x" is 2, a count that is no number is 0.
+    records = ParseAi("2x;A;1;2;3;4;5;6;B;1;2;3;4;6;6", LinkDrop::None, &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(records.size(), 2u);
+    for (const char* none : {"x", "", "nan;A;1;2;3;4;5;6"}) {
+        EXPECT_TRUE(ParseAi(none, LinkDrop::None, &n).empty()) << none;
+        EXPECT_EQ(n, 0) << none;
+    }
 }
 
 TEST(FlightGearAiDatagram, CallsignsWithSemicolonsKeepTheRecordsAfterThem)
@@ -358,7 +430,10 @@ TEST(FlightGearAiDatagram, HeadingOrAltitudeNotWorkedOutReadsAsZeroButAPositionM
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].trueHeading, 0.0);
     EXPECT_EQ(records[0].altitude, 0.0);
-    ParseAi("1;A;90;3000;nan;10.0;5;1", LinkDrop::NotANumber);
+    // A record whose position is no number takes no slot; the others do.
+    records = ParseAi("3;A;90;3000;nan;10.0;5;1;B;90;3000;52;;6;1;C;90;3000;51;9;7;1", LinkDrop::None);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(records[0].callsign, "C");
 }
 
 TEST(FlightGearAiDatagram, APositionOffTheEarthDropsTheDatagram)

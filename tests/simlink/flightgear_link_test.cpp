@@ -167,16 +167,39 @@ TEST_F(FlightGearDatagramTest, WeatherAboveZeroIsTheSimulatorsOwn)
     EXPECT_EQ(SimWeatherFlag.load(), 0);
 }
 
-TEST_F(FlightGearDatagramTest, ABadLineStoresNothing)
+TEST_F(FlightGearDatagramTest, ALineWithoutItsPositionStoresNothing)
 {
     ASSERT_TRUE(Handle(AircraftLine{}));
-    std::string bad = AircraftLine{}.Text();
-    bad.replace(0, bad.find(';'), "high");
-    EXPECT_FALSE(HandleFlightGearDatagram(bad.data(), bad.size()));
     std::string noPosition = "9000;10;11.0\n";
     EXPECT_FALSE(HandleFlightGearDatagram(noPosition.data(), noPosition.size()));
     EXPECT_EQ(Var(SimVarAltitude), 3500.0);
     EXPECT_NEAR(Var(SimVarLatitude), 53.6, 1e-5);
+}
+
+// A value with a unit after it, or none, is no reason to drop the line: the
+// line is taken (a sign of life) with each number its field's leading one.
+TEST_F(FlightGearDatagramTest, ALineWithAValueThatIsNotAPlainNumberIsTaken)
+{
+    std::string text = AircraftLine{}.Text();
+    size_t ete = 0;
+    for (int i = 0; i < 15; ++i)
+        ete = text.find(';', ete) + 1;
+    text.replace(ete, text.find(';', ete) - ete, "12.5s");
+    text.replace(0, text.find(';'), "");  // the altitude, empty
+    ASSERT_TRUE(HandleFlightGearDatagram(text.data(), text.size()));
+    EXPECT_EQ(Var(SimVarEte), 12.5);
+    EXPECT_EQ(Var(SimVarAltitude), 0.0);
+    EXPECT_NEAR(Var(SimVarLatitude), 53.6, 1e-5);
+    EXPECT_EQ(Var(SimVarWaypointIndex), 2.0);
+    // A latitude that is no number at all keeps the last one.
+    AircraftLine moved;
+    moved.longitude = 10.5;
+    text = moved.Text();
+    size_t latitude = text.find(';', text.find(';', text.find(';') + 1) + 1) + 1;
+    text.replace(latitude, text.find(';', latitude) - latitude, "nan");
+    ASSERT_TRUE(HandleFlightGearDatagram(text.data(), text.size()));
+    EXPECT_NEAR(Var(SimVarLatitude), 53.6, 1e-5);
+    EXPECT_NEAR(Var(SimVarLongitude), 10.5, 1e-5);
 }
 
 // A protocol definition of the user's with 20 fields (the values up to the

@@ -13,7 +13,11 @@
 
 extern char** environ;
 
-pid_t SpawnProgram(const std::vector<std::string>& args, const std::string& output, bool discardErrors)
+namespace {
+
+enum class Errors { Discard, Inherit, ToOutput };
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& output, Errors errors)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -23,8 +27,10 @@ pid_t SpawnProgram(const std::vector<std::string>& args, const std::string& outp
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (discardErrors)
+    if (errors == Errors::Discard)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else if (errors == Errors::ToOutput)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
     // Nothing else of the test goes along: a probe socket another thread
     // held at that moment would keep the program's own port for its whole
     // run, and the peer's lines would land there unread.
@@ -36,10 +42,24 @@ pid_t SpawnProgram(const std::vector<std::string>& args, const std::string& outp
     return pid;
 }
 
+}  // namespace
+
+pid_t SpawnProgram(const std::vector<std::string>& args, const std::string& output, bool discardErrors)
+{
+    return Spawn(args, output, discardErrors ? Errors::Discard : Errors::Inherit);
+}
+
 bool Child::Start(const std::vector<std::string>& args, const std::string& output, const std::string& folder)
 {
     WorkingFolder here(folder);
-    pid_ = SpawnProgram(args, output, true);
+    pid_ = Spawn(args, output, Errors::Discard);
+    return pid_ > 0;
+}
+
+bool Child::StartSayingAll(const std::vector<std::string>& args, const std::string& output, const std::string& folder)
+{
+    WorkingFolder here(folder);
+    pid_ = Spawn(args, output, Errors::ToOutput);
     return pid_ > 0;
 }
 

@@ -24,6 +24,9 @@ public:
 
     // Starts args[0] in folder with stdout to output and stderr discarded.
     bool Start(const std::vector<std::string>& args, const std::string& output, const std::string& folder);
+    // The same with stderr to output too: what a headless program says in
+    // its message boxes.
+    bool StartSayingAll(const std::vector<std::string>& args, const std::string& output, const std::string& folder);
     // The exit code (128 + signal when killed), or -1 when it did not end in
     // time: a safety net for a hanging program, not a measure.
     int Wait(int seconds);

@@ -66,9 +66,10 @@ std::string AircraftLine(const PeerOptions& o, double t, int button)
     const double values[] = {a.altitudeFt, 10.0, a.point.longitude, a.point.latitude, a.heightFt,
                              a.point.headingDeg, a.speedKt, 270.0, 15.0, 15.0 - 2.0 * a.altitudeFt / 1000.0, 2.0,
                              0.0, 0.0, o.path.circle ? -15.0 : 0.0, 4200.0, 1800.0};
+    const size_t eteField = 15;
     for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
         bool coordinate = i == 2 || i == 3;
-        line += Number(values[i], coordinate ? 6 : 2) + ";";
+        line += (i == eteField && !o.ete.empty() ? o.ete : Number(values[i], coordinate ? 6 : 2)) + ";";
     }
     line += "1;0;0;";                    // waypoint index, weather, the spare field
     line += "D-ESIM;c172p;EDDH";         // callsign, aircraft, nearest airport

@@ -46,6 +46,7 @@ const char UsageTail[] =
     "                     registration;\n"
     "                     FlightGear: fall silent S seconds in\n"
     "  --silence S        FlightGear: length of that silence (3)\n"
+    "  --ete TEXT         FlightGear: send TEXT as the time to go (\"12.5s\": a protocol that adds a unit)\n"
     "  --button N         send button N once, --button-at S in (2)\n"
     "  --record FILE      write a line per datagram the map sends (FlightGear: and per line sent) to FILE\n"
     "                     ('-' for standard output)\n"
@@ -98,6 +99,7 @@ bool ParseValueOption(const std::string& name, const char* value, PeerOptions* o
                         : name == "--sid"      ? &o->sid
                         : name == "--star"     ? &o->star
                         : name == "--approach" ? &o->approach
+                        : name == "--ete"      ? &o->ete
                                                : nullptr;
     if (text) {
         *text = value;

@@ -29,6 +29,7 @@ struct PeerOptions {
     double circuit = 0.0;    // a take-off at 2 s and a landing at this many seconds (0: airborne all along)
     double stopAt = -1.0;    // the stop message (FlightGear: a silence) this many seconds in
     double silence = 3.0;    // FlightGear: how long the silence lasts
+    std::string ete;         // FlightGear: the time-to-go field as this text ("": the number)
     int button = -1;
     double buttonAt = 2.0;
     std::string record;
