@@ -8,9 +8,11 @@
 #include <chrono>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -92,6 +94,15 @@ std::string LockFolder()
         (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return std::string();
     return folder;
+}
+
+// A named mapping is shared by the programs that share the lock folder,
+// as the named mutexes are: one session's programs, not another's.
+std::string MappingName(const char* name)
+{
+    char scope[20];
+    std::snprintf(scope, sizeof scope, "%016zx", std::hash<std::string>{}(LockFolder()));
+    return "/tvl-" + std::string(scope) + "-" + SafeName(name);
 }
 
 // Opens a lock file, creating it for this user alone. Links are not
@@ -394,7 +405,7 @@ HANDLE CreateFileMappingA(HANDLE file, void* securityAttributes, DWORD protect, 
     }
     MappingHandle* handle = new MappingHandle;
     static std::atomic<unsigned> Unnamed{0};
-    handle->shmName = name && *name ? "/tvl-" + SafeName(name)
+    handle->shmName = name && *name ? MappingName(name)
                                     : "/tvl-anon-" + std::to_string(getpid()) + "-" + std::to_string(Unnamed++);
     bool existed = false;
     // For this user's programs only, like the lock files.
@@ -432,7 +443,7 @@ HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name)
         return nullptr;
     }
     MappingHandle* handle = new MappingHandle;
-    handle->shmName = "/tvl-" + SafeName(name);
+    handle->shmName = MappingName(name);
     handle->fd = shm_open(handle->shmName.c_str(), O_RDWR | O_CLOEXEC, 0600);
     struct stat st;
     if (handle->fd < 0 || fstat(handle->fd, &st) != 0 || st.st_uid != geteuid()) {

@@ -3,7 +3,10 @@
 // so a test passes alone, in any order, and with the rest in one process.
 #include "tests/support/fresh_state.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -12,11 +15,30 @@ class FreshStateListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { RestoreFreshProcessState(); }
 };
 
+// Named mutexes and mappings are shared by the programs of one runtime
+// folder. Test programs run side by side, so each gets a folder of its own
+// (its children inherit it) and never meets another's named objects.
+std::string OwnRuntimeFolder()
+{
+    const char* temp = std::getenv("TMPDIR");
+    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/tvl-test-run-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return std::string();
+    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+    return pattern;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::string runtime = OwnRuntimeFolder();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateListener);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    if (!runtime.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+    }
+    return result;
 }
