@@ -6,6 +6,8 @@
 #include "app/main_window.h"
 #include "app/program_root.h"
 #include "app/settings.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "simlink/pilot_log.h"
@@ -126,6 +128,31 @@ TEST_F(HelperProgramTest, VolumeSliderRefusesWhatItDoesNotOffer)
     EXPECT_NE(zenity.Arguments().find("--value=5\n"), std::string::npos) << zenity.Arguments();
     EXPECT_FLOAT_EQ(Settings.Volume, 0.6f);
     EXPECT_EQ(Settings.Sound.load(), 1);
+}
+
+// An exchange file written over the one of a dialog before on a full disk:
+// that one stays whole, and the failure is said once.
+TEST_F(HelperProgramTest, AFullDiskKeepsTheExchangeFileWrittenBefore)
+{
+    Install("Vonta");
+    LogDebugMode = true;
+    Settings.Volume = 0.25f;
+    Settings.Sound = 1;
+    WriteFileText(folder / "sound.txt", "320 240\n100 1\n");
+    Answer("70 1");
+    for (bool flushFails : {false, true}) {
+        SCOPED_TRACE(flushFails);
+        std::remove((folder / "Tervalingo.log").c_str());
+        SetFullDiskForTests(flushFails ? -1 : 4, flushFails);
+        RunVolumeDialog();
+        SetFullDiskForTests(-1);
+        EXPECT_EQ(ReadFileText(folder / "sound.txt"), "320 240\n100 1\n");
+        std::string log = ReadFileText(folder / "Tervalingo.log");
+        size_t said = log.find("sound.txt could not be written");
+        EXPECT_NE(said, std::string::npos) << log;
+        EXPECT_EQ(log.find("could not be written", log.find('\n', said)), std::string::npos) << log;
+    }
+    LogDebugMode = false;
 }
 
 TEST_F(HelperProgramTest, SymbolSizesKeepFieldsLeftEmpty)

@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "simlink/traffic_advisory.h"
 #include "platform/profile.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -541,6 +543,44 @@ TEST_F(SettingsTest, AFullDiskKeepsTheSettingsFileWhole)
         EXPECT_EQ(log.find("The settings could not be written", said + 1), std::string::npos);
         EXPECT_EQ(ReadKey("Zorizeruverovu Plovik", "Dimlevel"), "255");
     }
+}
+
+// The same on a real small file system filled to its limit, the settings
+// file and the folder it lies in on it.
+TEST_F(SettingsTest, OnAFullSmallDiskTheSettingsFileStaysWhole)
+{
+    std::string failure;
+    SmallDiskRun run = RunOnSmallDisk(system_, 1024 * 1024, [&]() -> std::string {
+        // The working folder was the one the file system now covers.
+        WorkingFolder onTheDisk(system_);
+        Init();
+        SaveSettings();
+        std::string before = Ini();
+        if (before.size() < 1000)
+            return "the settings file has " + std::to_string(before.size()) + " bytes";
+        if (!FillDiskLeaving(system_, static_cast<long>(before.size() / 2)))
+            return "the disk could not be filled";
+        Init();
+        Settings.Dimlevel = 99;
+        SaveSettings();
+        std::string after = Ini();
+        if (after != before)
+            return "the settings file has " + std::to_string(after.size()) + " of its " +
+                   std::to_string(before.size()) + " bytes";
+        std::remove((system_ + "/filler").c_str());
+        if (ReadKey("Zorizeruverovu Plovik", "Dimlevel") != "255")
+            return "Dimlevel reads " + ReadKey("Zorizeruverovu Plovik", "Dimlevel");
+        for (const auto& entry : std::filesystem::directory_iterator(system_)) {
+            std::string name = entry.path().filename().string();
+            if (name.find("Plovik.ini") == 0 && name != "Plovik.ini")
+                return name + " was left beside the settings file";
+        }
+        StopTileLoader(nullptr);
+        return "";
+    }, &failure);
+    if (run == SmallDiskRun::Unavailable)
+        GTEST_SKIP() << failure;
+    EXPECT_EQ(run, SmallDiskRun::Passed) << failure;
 }
 
 TEST_F(SettingsTest, DefaultsRoundTrip)

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -159,6 +161,43 @@ TEST_F(TrackFileTest, AFullDiskKeepsTheTrackSavedBefore)
     LoadTrackFile();
     EXPECT_EQ(TrackPointCount(), 10);
     EXPECT_FLOAT_EQ(TrackRing.points[9].latitude, 50.009f);
+}
+
+// The same on a real small file system filled to its limit: the shutdown's
+// write finds room for 40960 of the file's 48008 bytes.
+TEST_F(TrackFileTest, OnAFullSmallDiskTheTrackSavedBeforeStaysWhole)
+{
+    std::string disk = folder / "disk";
+    MakeFolders(disk);
+    std::string failure;
+    SmallDiskRun run = RunOnSmallDisk(disk, 512 * 1024, [&]() -> std::string {
+        std::string track = disk + "/track.bin";
+        Fill(10);
+        if (!SaveTrackTo(track.c_str()))
+            return "the first track could not be saved";
+        std::string saved = ReadFileText(track);
+        if (static_cast<long>(saved.size()) != TrackFileSize)
+            return "the first track has " + std::to_string(saved.size()) + " bytes";
+        if (!FillDiskLeaving(disk, 40960))
+            return "the disk could not be filled";
+        Fill(TrackRingSize + 7);
+        if (SaveTrackTo(track.c_str()))
+            return "a track larger than the room left was saved";
+        if (ReadFileText(track) != saved)
+            return "the track saved before has " + std::to_string(ReadFileText(track).size()) + " bytes now";
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(disk))
+            entries += entry.path().filename() == "filler" ? 0 : 1;
+        if (entries != 1)
+            return "the failed write left " + std::to_string(entries - 1) + " files beside the track";
+        ClearTrack();
+        if (!LoadTrackFrom(track.c_str()) || TrackPointCount() != 10)
+            return "the next start reads " + std::to_string(TrackPointCount()) + " points";
+        return "";
+    }, &failure);
+    if (run == SmallDiskRun::Unavailable)
+        GTEST_SKIP() << failure;
+    EXPECT_EQ(run, SmallDiskRun::Passed) << failure;
 }
 
 TEST_F(TrackFileTest, MissingFileLeavesTheTrackAlone)

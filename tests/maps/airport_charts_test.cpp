@@ -15,6 +15,8 @@
 #include "display/softkey_pages.h"
 #include "display/sprite_table.h"
 #include "tests/display/map_centre.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/threads.h"
@@ -252,6 +254,37 @@ TEST_F(ChartFiles, AnImpossibleCountKeepsTheAirportsTheFileHolds)
         EXPECT_EQ(n, 3);
         EXPECT_EQ(file.substr(4), bytes.substr(4));
     }
+}
+
+// The index saved over the one of a run before on a full disk: that one
+// stays whole for the next start, and the failure is said once.
+TEST_F(ChartFiles, AFullDiskKeepsTheIndexSavedBefore)
+{
+    WorkingFolder inFolder(root / "System");
+    LogDebugMode = true;
+    MakeAirport("EDDH", 9.9, 53.7, 10.1, 53.5);
+    BuildAirportIndex();
+    SaveAirportIndex();
+    std::string saved = ReadFileText(root / "Airports/Airport.idx");
+    ASSERT_EQ(saved.size(), 4u + sizeof(AirportIndexRecord));
+    MakeAirport("EDDF", 8.4, 50.1, 8.7, 49.9);
+    for (bool flushFails : {false, true}) {
+        SCOPED_TRACE(flushFails);
+        std::remove((root / "System/Tervalingo.log").c_str());
+        BuildAirportIndex();
+        ASSERT_EQ(GetAirportIndexCount(), 2);
+        SetFullDiskForTests(flushFails ? -1 : static_cast<long long>(saved.size()), flushFails);
+        SaveAirportIndex();
+        SetFullDiskForTests(-1);
+        EXPECT_EQ(ReadFileText(root / "Airports/Airport.idx"), saved);
+        std::string log = ReadFileText(root / "System/Tervalingo.log");
+        size_t said = log.find("could not be written");
+        EXPECT_NE(said, std::string::npos) << log;
+        EXPECT_EQ(log.find("could not be written", said + 1), std::string::npos) << log;
+    }
+    LogDebugMode = false;
+    ASSERT_TRUE(LoadAirportIndex());
+    EXPECT_EQ(GetAirportIndexCount(), 1);
 }
 
 // A file this program cannot read (no count, a count below one before

@@ -752,6 +752,31 @@ TEST_F(LocalMapLoader, ASelectionWithoutAPackageAtThePositionStartsTheTilesAgain
     EXPECT_EQ(CurrentTileMapType.load(), 1);
 }
 
+// A selection in tile-map mode with packages at hand, the selection the
+// frames make: without the catalogue request it leaves the tiles shown;
+// with it (a map change stopped the tiles) it goes on and takes the package
+// at the position, and the request stays until that map is shown.
+TEST_F(LocalMapLoader, ASelectionWhileTheCatalogueRequestHoldsTakesThePackageAtThePosition)
+{
+    WorkingFolder here(system);
+    LoadMapContent(1);
+    TileMapFlag = 1;
+    Settings.MapType = -1;
+    MapCenter.latitude = 51.8;
+    MapCenter.longitude = 11.0;
+    ASSERT_FALSE(IsCatalogueRequestPending());
+    SelectMapType(false, 1, false);
+    EXPECT_EQ(Settings.MapType.load(), -1);
+    EXPECT_FALSE(IsCatalogueRequestPending());
+
+    RestartMapTiles(0);
+    ASSERT_TRUE(IsCatalogueRequestPending());
+    SelectMapType(false, 1, false);
+    EXPECT_EQ(Settings.MapType.load(), 0);
+    EXPECT_TRUE(IsCatalogueRequestPending());
+    EXPECT_EQ(TileMapFlag.load(), 1);
+}
+
 // With no package to take over, a map change in tile-map mode leaves the
 // tile loader running: stopping it would only empty the map.
 TEST(TileStop, NoPackagesNoStop)

@@ -1,6 +1,7 @@
 // Flight-plan files: text and XML plans as their writers lay them out, the
 // .pln writer, round trips, and files that must not be trusted.
 #include "navdata/plan_file.h"
+#include "platform/files.h"
 
 #include "tests/support/temp_folder.h"
 
@@ -729,6 +730,37 @@ TEST_F(PlanFiles, WriterRefusesAnEmptyPlanAndAnUnwritableFolder)
     std::string nowhere = folder_ / "missing/folder/plan.pln";
     EXPECT_FALSE(WritePlnFile(nowhere.c_str(), plan, PlanKindsXml, PlnRouteTexts{}, problem, sizeof problem));
     EXPECT_STREQ(problem, "cannot be written");
+}
+
+// A plan saved over the one there on a full disk keeps that one whole and
+// leaves nothing beside it.
+TEST_F(PlanFiles, AFullDiskKeepsThePlanSavedBefore)
+{
+    FlightPlanRecord plan = EmptyPlan();
+    plan.count = 2;
+    plan.waypoints[0] = {1, 53.63f, 9.99f, 53, "EDDH"};
+    plan.waypoints[1] = {1, 50.03f, 8.57f, 364, "EDDF"};
+    char problem[128];
+    std::string path = folder_ / "trip.pln";
+    ASSERT_TRUE(WritePlnFile(path.c_str(), plan, PlanKindsXml, PlnRouteTexts{}, problem, sizeof problem));
+    std::string saved = ReadFileText(path);
+    plan.count = 3;
+    plan.waypoints[2] = {1, 48.35f, 11.79f, 1487, "EDDM"};
+    for (bool flushFails : {false, true}) {
+        SCOPED_TRACE(flushFails);
+        problem[0] = 0;
+        SetFullDiskForTests(flushFails ? -1 : static_cast<long long>(saved.size() / 2), flushFails);
+        EXPECT_FALSE(WritePlnFile(path.c_str(), plan, PlanKindsXml, PlnRouteTexts{}, problem, sizeof problem));
+        SetFullDiskForTests(-1);
+        EXPECT_STREQ(problem, "cannot be written");
+        EXPECT_EQ(ReadFileText(path), saved);
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+            (void)entry;
+            entries++;
+        }
+        EXPECT_EQ(entries, 1);
+    }
 }
 
 TEST_F(PlanFiles, WriterEscapesWhatXmlWouldTakeAsMarkup)

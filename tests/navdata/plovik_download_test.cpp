@@ -10,6 +10,7 @@
 #include "navdata/simulators.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/fake_zenity.h"
 
 #include <minizip/zip.h>
 
@@ -354,6 +355,34 @@ TEST_F(PlovikDownload, APackageLeavesTheSharedFilesAndPutsItsOwnInPlace)
     EXPECT_TRUE(std::filesystem::exists(root.Path("Navdata/XPL/navdat.bin")));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Path("Navdata")))
         EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// On a display the build shows in a progress window of its own: what it
+// does and how far it is, stage by stage.
+TEST_F(PlovikDownload, OnADisplayTheBuildShowsHowFarItIsInItsWindow)
+{
+    WriteSources(root, "src");
+    root.WriteText("System/install.ini", "[Tervalingo]\nDownloadPath=" + root.root() +
+                                             "/Navdata/XPLpak.exe\nFilename=XPLpak.exe\nLanguage=en\n");
+    FakeZenity window;
+    window.Answer("", 0);
+    std::string output = root.Path("download.out");
+    ASSERT_EQ(RunProgram(Downloader, {}, root.root() + "/System", {"TVL_NAVDATA_SOURCE=" + root.Path("src")}, output),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(root.root() + "/Navdata/XPLpak.exe"));
+    std::string arguments = window.Arguments();
+    EXPECT_NE(arguments.find("--progress\n"), std::string::npos) << arguments;
+    EXPECT_NE(arguments.find("--title=Navigation data for XPL\n"), std::string::npos) << arguments;
+    // The window reads its input as the build goes on; it is ended once the
+    // build is through, so the last lines may not have reached it.
+    std::string shown;
+    for (int i = 0; i < 200 && shown.find("# Reading the airports (25 %)") == std::string::npos; i++) {
+        shown = window.Input();
+        usleep(10000);
+    }
+    EXPECT_NE(shown.find("25\n# Reading the airports (25 %)\n"), std::string::npos) << shown;
+    // Nothing of it on the output: the window is the user's to see.
+    EXPECT_EQ(ReadFileText(output).find("% Reading the airports"), std::string::npos) << ReadFileText(output);
 }
 
 // A package that does carry a shared file (an older downloader's) does not
