@@ -35,6 +35,8 @@ void ReadSimKeyEvents(const char* iniPath)
     EventsRead = true;
     for (SimKeyEvent& e : SimKeyEventMap)
         e.currentNumber = e.defaultNumber;
+    // The missing keys written back go to the file in one write, not one each.
+    BeginProfileWriteBatch(iniPath);
     for (SimKeyEvent& e : SimKeyEventMap) {
         char value[512];
         GetPrivateProfileStringA(KeyboardMappingSection, e.name, "None", value, sizeof(value), iniPath);
@@ -51,6 +53,7 @@ void ReadSimKeyEvents(const char* iniPath)
         }
         e.currentNumber = number;
     }
+    EndProfileWriteBatch();
 }
 
 void ResetSimKeyEvents()

@@ -6,7 +6,8 @@
 //     splash is presented three times before it), the real time (and what
 //     it is beyond the splash) and the processor time the program used by
 //     then; the slowest start and how many took over 2.5 s. Target: at most
-//     0.3 s beyond the splash, none over 2.5 s in 14 starts (--runs 14).
+//     0.3 s beyond the splash, none over 2.5 s in 14 starts (--runs 14). A
+//     start over 2.5 s keeps its folder (the program's output and log).
 //   --idle: the map at 1920 x 1080 following an aircraft that flies a circle
 //     at 120 kt (tvl-proxypeer), the shipped CPU_usage 2: processor time as
 //     a share of one core and frames a second, measured between frame 550
@@ -183,6 +184,12 @@ Sample StartOnce(const std::string& program)
     run.Wait(60);
     unsetenv("TVL_EVENT_SCRIPT");
     close(notify);
+    // A slow start keeps its folder (the program's output and log) for a look.
+    if (s.a < 0 || s.a > 2.5 || std::getenv("PROGRAM_BENCH_KEEP")) {
+        std::fprintf(stderr, "program_bench: start %s; the run is kept in %s\n",
+                     s.a < 0 ? "without a map frame" : s.a > 2.5 ? "over 2.5 s" : "measured", folder.c_str());
+        temp.Keep();
+    }
     return s;
 }
 

@@ -145,6 +145,9 @@ void BM_StateToLastClient(benchmark::State& state)
         return;
     }
     BeginSimSession();
+    // A repetition starts with the table empty: the last one's clients,
+    // sockets closed since, would hold every slot.
+    ResetClientTable();
     std::vector<BenchClient> clients = OpenClients(port);
     int on = 1;
     for (auto& c : clients)

@@ -84,11 +84,14 @@ static void WriteInstallRequest(const char* package)
     char value[PathSize];
     FormatText(ini, sizeof(ini), "%s/system/install.ini", DataFolder);
     FormatText(value, sizeof(value), "/navdatabase/%s", package);
+    // The request's four keys go to the file in one write.
+    BeginProfileWriteBatch(ini);
     WritePrivateProfileStringA(InstallRequestSection, "NavigationDatabase", value, ini);
     FormatText(value, sizeof(value), "%s/Navdata/%s", DataFolder, package);
     WritePrivateProfileStringA(InstallRequestSection, "DownloadPath", value, ini);
     WritePrivateProfileStringA(InstallRequestSection, "Filename", package, ini);
     WritePrivateProfileStringA(InstallRequestSection, "Language", Settings.Language, ini);
+    EndProfileWriteBatch();
 }
 
 // The program is being ended (a termination signal ended the wait and the

@@ -307,19 +307,22 @@ std::string OneLine(const char* text)
     return line;
 }
 
-void SetKey(IniFile& file, const char* section, const char* key, const char* value)
+// False when the key's line was that already: nothing changed.
+bool SetKey(IniFile& file, const char* section, const char* key, const char* value)
 {
     std::string line = OneLine(key) + "=" + OneLine(value);
     long header = FindSection(file, section);
     if (header < 0) {
         file.lines.push_back("[" + OneLine(section) + "]");
         file.lines.push_back(line);
-        return;
+        return true;
     }
     long at = FindKey(file, header, key);
     if (at >= 0) {
+        if (file.lines[static_cast<size_t>(at)] == line)
+            return false;
         file.lines[static_cast<size_t>(at)] = line;
-        return;
+        return true;
     }
     // New keys go after the section's last non-blank line, keeping the
     // blank lines that separate it from the next section.
@@ -334,6 +337,7 @@ void SetKey(IniFile& file, const char* section, const char* key, const char* val
         insert--;
     }
     file.lines.insert(file.lines.begin() + static_cast<long>(insert), line);
+    return true;
 }
 
 // Copies text into out (size > 0) cut to size - 1 characters.
@@ -523,8 +527,10 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
                 return TRUE;
             file.lines.erase(file.lines.begin() + at);
         }
-    } else {
-        SetKey(file, section, key, value);
+    } else if (!SetKey(file, section, key, value) && file.present) {
+        // The file holds that line already: writing it whole again (and
+        // flushing it to the disk) would change nothing.
+        return TRUE;
     }
     if (file.held) {
         file.dirty = true;

@@ -111,28 +111,94 @@ void ReplayPart(const Replay& r, size_t from, size_t to)
 
 } // namespace
 
+namespace {
+
+// Moves the words of alpha above 0 of [x0, x1) of one scratch row into out
+// and zeroes that stretch.
+void TakeScratchRow(uint32_t* row, int y, int x0, int x1, KeptSources* out)
+{
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto alphas = [&](int at) {
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), alphaMask);
+    };
+    for (int x = x0; x < x1;) {
+        // Four words of alpha 0 at a time, then one by one.
+        while (x + 4 <= x1 && _mm_movemask_epi8(_mm_cmpeq_epi32(alphas(x), _mm_setzero_si128())) == 0xFFFF)
+            x += 4;
+        if (x >= x1)
+            break;
+        uint32_t a = row[x] >> 24;
+        if (a == 0) {
+            x++;
+            continue;
+        }
+        // A run of words of one kind: all opaque, or all partly transparent.
+        const bool opaque = a == 255;
+        int end = x + 1;
+        if (opaque)
+            while (end + 4 <= x1 && _mm_movemask_epi8(_mm_cmpeq_epi32(alphas(end), alphaMask)) == 0xFFFF)
+                end += 4;
+        while (end < x1 && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque)
+            end++;
+        out->segments.push_back({y, x, end - x, static_cast<uint32_t>(out->words.size()), opaque});
+        out->words.insert(out->words.end(), row + x, row + end);
+        x = end;
+    }
+    std::fill(row + x0, row + x1, 0u);
+}
+
+// The columns of row y a triangle can cover: the least and greatest x of the
+// triangle between y and y + 1, a pixel to spare each side for the snapping.
+// False when it does not reach the row.
+bool TriangleRowSpan(const RasterVertex* t, int y, double* left, double* right)
+{
+    const double top = y, bottom = y + 1.0;
+    double lo = INFINITY, hi = -INFINITY;
+    for (int k = 0; k < 3; k++) {
+        const RasterVertex &a = t[k], &b = t[(k + 1) % 3];
+        if (a.y >= top && a.y <= bottom) {
+            lo = std::min<double>(lo, a.x);
+            hi = std::max<double>(hi, a.x);
+        }
+        const double ay = a.y, by = b.y;
+        if (ay == by)
+            continue;
+        for (double line : {top, bottom}) {
+            if ((line - ay) * (line - by) > 0)
+                continue;
+            const double x = a.x + (static_cast<double>(b.x) - a.x) * (line - ay) / (by - ay);
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+    }
+    if (!(lo <= hi))
+        return false;
+    *left = std::floor(lo) - 1;
+    *right = std::ceil(hi) + 1;
+    return true;
+}
+
+} // namespace
+
 void TakeScratchRows(uint32_t* scratch, int pitch, int x0, int y0, int x1, int y1, KeptSources* out)
 {
     if (x0 >= x1 || y0 >= y1)
         return;
+    for (int y = y0; y < y1; y++)
+        TakeScratchRow(scratch + static_cast<size_t>(y) * pitch, y, x0, x1, out);
+}
+
+void TakeTriangleRows(uint32_t* scratch, int pitch, int x0, int y0, int x1, int y1, const RasterVertex* triangle,
+                      KeptSources* out)
+{
     for (int y = y0; y < y1; y++) {
-        uint32_t* row = scratch + static_cast<size_t>(y) * pitch;
-        for (int x = x0; x < x1;) {
-            uint32_t a = row[x] >> 24;
-            if (a == 0) {
-                x++;
-                continue;
-            }
-            // A run of words of one kind: all opaque, or all partly transparent.
-            const bool opaque = a == 255;
-            int end = x + 1;
-            while (end < x1 && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque)
-                end++;
-            out->segments.push_back({y, x, end - x, static_cast<uint32_t>(out->words.size()), opaque});
-            out->words.insert(out->words.end(), row + x, row + end);
-            x = end;
-        }
-        std::fill(row + x0, row + x1, 0u);
+        double left = 0, right = 0;
+        if (!TriangleRowSpan(triangle, y, &left, &right))
+            continue;
+        const int from = static_cast<int>(std::clamp(left, double(x0), double(x1)));
+        const int to = static_cast<int>(std::clamp(right, double(x0), double(x1)));
+        if (from < to)
+            TakeScratchRow(scratch + static_cast<size_t>(y) * pitch, y, from, to, out);
     }
 }
 
@@ -297,7 +363,7 @@ void DrawMemo::Keep(KeptSources* out, const DrawMemoInput& in)
         if (!TriangleBox(job, triangle, &x0, &y0, &x1, &y1))
             continue;
         RasterizeTriangleSources(onScratch, triangle);
-        TakeScratchRows(onScratch.target.pixels, job.target.pitch, x0, y0, x1, y1, out);
+        TakeTriangleRows(onScratch.target.pixels, job.target.pitch, x0, y0, x1, y1, triangle, out);
     }
     OrderKeptRows(out);
 }

@@ -36,6 +36,10 @@ struct KeptSources {
 // surface (pitch words a row) into out, leaving zeros: one part of a draw,
 // written there in the Source blend, taken after the parts before it.
 void TakeScratchRows(uint32_t* scratch, int pitch, int x0, int y0, int x1, int y1, KeptSources* out);
+// TakeScratchRows for one triangle drawn there: only the columns of each row
+// the triangle can cover are looked at (the rest of the box is zero).
+void TakeTriangleRows(uint32_t* scratch, int pitch, int x0, int y0, int x1, int y1, const RasterVertex* triangle,
+                      KeptSources* out);
 // Orders the segments by row, keeping each row's in the order taken: rows
 // can then be shared among threads and still blend every pixel in order.
 void OrderKeptRows(KeptSources* kept);

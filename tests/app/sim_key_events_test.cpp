@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+namespace {
+int Renames = 0;
+}  // namespace
+
 TEST(SimKeyEvents, MissingKeysAreWrittenBackNamesAndNumbersAreTaken)
 {
     TempFolder folder;
@@ -32,4 +36,22 @@ TEST(SimKeyEvents, MissingKeysAreWrittenBackNamesAndNumbersAreTaken)
     ASSERT_TRUE(WriteFileText(ini, "[Plovik G500 Keyboard Mapping]\nKEY_GPS_POWER_BUTTON=1\n"));
     ReadSimKeyEvents(ini.c_str());
     EXPECT_EQ(SimKeyEventMap[1].currentNumber, 12345);
+}
+
+TEST(SimKeyEvents, TheMissingKeysReachTheFileInOneWrite)
+{
+    TempFolder folder;
+    std::string ini = folder / "Plovik.ini";
+    ASSERT_TRUE(WriteFileText(ini, "[Plovik G500 Keyboard Mapping]\nKEY_GPS_POWER_BUTTON=12345\n"));
+    ResetSimKeyEvents();
+    Renames = 0;
+    SetProfileBeforeRenameHook([](const char*) { Renames++; });
+    ReadSimKeyEvents(ini.c_str());
+    SetProfileBeforeRenameHook(nullptr);
+    ResetSimKeyEvents();
+    EXPECT_EQ(Renames, 1);
+    EXPECT_EQ(SimKeyEventMap[1].currentNumber, 12345);
+    std::string text = ReadFileText(ini);
+    EXPECT_NE(text.find("KEY_GPS_CLEAR_BUTTON=KEY_GPS_CLEAR_BUTTON\n"), std::string::npos);
+    EXPECT_NE(text.find("KEY_GPS_MSG_BUTTON_UP=KEY_GPS_MSG_BUTTON_UP\n"), std::string::npos);
 }

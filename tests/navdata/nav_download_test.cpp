@@ -7,11 +7,14 @@
 #include "platform/profile.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
 
 const std::string Downloader = std::string(TVL_ROOT_DIR) + "/System/PlovikDownload";
+
+int RequestWrites = 0;
 
 class NavDownload : public ::testing::Test {
   protected:
@@ -62,6 +65,22 @@ TEST_F(NavDownload, MissingDownloaderFailsAndDropsTheDatabase)
     GetPrivateProfileStringA("Tervalingo", "Language", "", value, sizeof(value),
                              (root.root() + "/System/install.ini").c_str());
     EXPECT_STREQ(value, "de");
+}
+
+TEST_F(NavDownload, TheRequestReachesItsFileInOneWrite)
+{
+    RequestWrites = 0;
+    SetProfileBeforeRenameHook([](const char* path) {
+        if (std::strstr(path, "install.ini"))
+            RequestWrites++;
+    });
+    EXPECT_FALSE(CheckForNavData());
+    SetProfileBeforeRenameHook(nullptr);
+    EXPECT_EQ(RequestWrites, 1);
+    char value[512];
+    GetPrivateProfileStringA("Tervalingo", "NavigationDatabase", "", value, sizeof(value),
+                             (root.root() + "/System/install.ini").c_str());
+    EXPECT_STREQ(value, "/navdatabase/FGpak.exe");
 }
 
 TEST_F(NavDownload, DownloadWithoutAPackageFails)

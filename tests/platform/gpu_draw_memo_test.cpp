@@ -138,6 +138,32 @@ TEST_F(GpuDrawMemoTest, TurnedAndTintedPicturesAndPicturesPastTheEdges)
         11);
 }
 
+// Many small turned pictures and thin slivers at places between pixels: a
+// kept draw's words are taken from the rows its triangles can reach, and
+// nothing of one draw is left over for the next.
+TEST_F(GpuDrawMemoTest, ManySmallTurnedPicturesAndSlivers)
+{
+    ExpectKeptAsDrawn(
+        [](TestDevice& gpu, const Textures& t) {
+            uint32_t r = 12345;
+            auto next = [&r](float range) {
+                r = r * 1103515245u + 12345u;
+                return static_cast<float>((r >> 8) % 10000) / 10000.0f * range;
+            };
+            for (int i = 0; i < 40; i++)
+                TurnedQuad(gpu, i % 3 ? t.sprite : t.opaque, next(kW), next(kH), 2 + next(9), next(6.3f),
+                           0xFFFFFFFFu);
+            for (int i = 0; i < 12; i++) {
+                float x = next(kW), y = next(kH), dx = next(60) - 30, dy = next(40) - 20;
+                gpu.Draw("Render", D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST,
+                         {gpu.At(x, y, 0xFFFFFFFFu, 0, 0), gpu.At(x + dx, y + dy, 0xFFFFFFFFu, 1, 1),
+                          gpu.At(x + dx + 0.7f, y + dy + 0.4f, 0xFFFFFFFFu, 1, 0)},
+                         i % 2 ? t.sprite : t.opaque);
+            }
+        },
+        5);
+}
+
 TEST_F(GpuDrawMemoTest, AWrittenTextureIsSampledAgain)
 {
     TestDevice gpu(kW, kH);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -319,6 +320,28 @@ TEST_F(ProfileTest, WritesOfABatchReachTheFileOnceAtItsEnd)
     // After the batch every write goes to the file at once again.
     WritePrivateProfileStringA("S", "after", "1", ini.c_str());
     EXPECT_NE(ReadFileText(ini).find("after=1"), std::string::npos);
+}
+
+TEST_F(ProfileTest, AWriteThatChangesNothingLeavesTheFileAsItIs)
+{
+    ASSERT_TRUE(WriteFileText(ini, "[S]\r\nk=v\r\n"));
+    Renames = 0;
+    SetProfileBeforeRenameHook([](const char*) { Renames++; });
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", ini.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", ini.c_str()));
+    EXPECT_EQ(Renames, 0);
+    EXPECT_EQ(ReadFileText(ini), "[S]\r\nk=v\r\n");
+    // A changed value, a new key and a new section are written as before.
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "w", ini.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "new", "v", ini.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringA("T", "k", "v", ini.c_str()));
+    EXPECT_EQ(Renames, 3);
+    SetProfileBeforeRenameHook(nullptr);
+    EXPECT_EQ(ReadFileText(ini), "[S]\r\nk=w\r\nnew=v\r\n[T]\r\nk=v\r\n");
+    // A file that is not there is made by a write.
+    std::remove(ini.c_str());
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", ini.c_str()));
+    EXPECT_EQ(Get("S", "k"), "v");
 }
 
 }  // namespace
