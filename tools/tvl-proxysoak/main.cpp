@@ -33,6 +33,8 @@ const char Usage[] =
     "  --restart-s S    the simulator server's process is restarted every S seconds (60)\n"
     "  --sample-s S     TVL64's memory is sampled every S seconds (60)\n"
     "  --ai N           AI aircraft of the simulator server (400)\n"
+    "  --ai-step DEG    their spacing; the default puts them all within TVL64's\n"
+    "                   100 km radius, so it lists as many as it holds (0.001)\n"
     "  --clients N      map programs, each wanting traffic (3)\n"
     "  --build DIR      build folder with root/System/TVL64 and tools/tvl-simserver\n"
     "                   (default: the folder above this program's)\n";
@@ -42,6 +44,7 @@ struct Options {
     double restartSeconds = 60;
     double sampleSeconds = 60;
     int ai = 400;
+    std::string aiStep = "0.001";
     int clients = 3;
     std::string build;
 };
@@ -182,6 +185,7 @@ bool ParseOptions(int argc, char** argv, Options* o)
         else if (k == "--restart-s") o->restartSeconds = std::atof(v);
         else if (k == "--sample-s") o->sampleSeconds = std::atof(v);
         else if (k == "--ai") o->ai = std::atoi(v);
+        else if (k == "--ai-step") o->aiStep = v;
         else if (k == "--clients") o->clients = std::atoi(v);
         else if (k == "--build") o->build = v;
         else return false;
@@ -221,7 +225,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    std::vector<std::string> simArgs{simPath, "--ai", std::to_string(o.ai), "--path", "47.0,8.0;47.0,10.0"};
+    std::vector<std::string> simArgs{simPath, "--ai", std::to_string(o.ai), "--ai-step", o.aiStep,
+                                     "--path", "47.0,8.0;47.0,10.0"};
     int simRuns = 0;
     auto startSim = [&] {
         pid_t pid = Spawn(simArgs, folder + "/sim" + std::to_string(++simRuns) + ".out");
