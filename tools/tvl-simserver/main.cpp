@@ -170,6 +170,9 @@ void ReadControlFile(double now)
     while (std::getline(in, line))
         all += line + "\n";
     in.close();
+    // Found empty: the writer has opened it and not yet written; taken next time.
+    if (all.empty())
+        return;
     unlink(ControlFile.c_str());
     std::istringstream lines(all);
     while (std::getline(lines, line))
