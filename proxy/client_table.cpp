@@ -80,6 +80,16 @@ bool IsRegisteredClient(int32_t clientId, const sockaddr_in& from)
            Table[slot].address.sin_addr.s_addr == from.sin_addr.s_addr;
 }
 
+bool IsSlotOwner(int slot, int32_t clientId, const sockaddr_in& from)
+{
+    if (slot < 0 || slot >= ClientTableSize)
+        return false;
+    std::lock_guard<std::mutex> lock(TableLock);
+    const ClientSlot& s = Table[slot];
+    return s.inUse && s.clientId == clientId && s.address.sin_port == from.sin_port &&
+           s.address.sin_addr.s_addr == from.sin_addr.s_addr;
+}
+
 int ClientCount()
 {
     std::lock_guard<std::mutex> lock(TableLock);
@@ -107,7 +117,8 @@ bool SetTrafficWanted(int slot, bool wanted)
     if (slot < 0 || slot >= ClientTableSize)
         return false;
     std::lock_guard<std::mutex> lock(TableLock);
-    Table[slot].trafficWanted = wanted;
+    // A slot freed since the wish was made wants nothing.
+    Table[slot].trafficWanted = wanted && Table[slot].inUse;
     return true;
 }
 

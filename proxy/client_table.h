@@ -27,13 +27,15 @@ int RegisterClient(int32_t clientId, const sockaddr_in& from);
 bool UnregisterClient(int32_t clientId);
 // Whether a slot holds clientId registered from that very address and port.
 bool IsRegisteredClient(int32_t clientId, const sockaddr_in& from);
+// Whether that slot holds clientId registered from that very address and port.
+bool IsSlotOwner(int slot, int32_t clientId, const sockaddr_in& from);
 int ClientCount();
 // A copy of all 20 slots, for one round of sends.
 void CopyClientTable(ClientSlot out[ClientTableSize]);
 // Sets the plan mark of a slot copied by CopyClientTable, unless the slot was
 // registered again since.
 void MarkPlanSent(const ClientSlot& copied);
-// False for a slot index outside 0..19.
+// False for a slot index outside 0..19; a free slot never wants traffic.
 bool SetTrafficWanted(int slot, bool wanted);
 bool AnyTrafficWanted();
 // Empties the table (tests and a fresh start).

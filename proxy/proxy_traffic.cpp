@@ -3,6 +3,7 @@
 // listed aircraft, and the lists the UDP sender passes on.
 #include "proxy/proxy_traffic.h"
 
+#include "platform/threads.h"
 #include "proxy/sim_session.h"
 
 #include <algorithm>
@@ -26,6 +27,14 @@ constexpr DWORD ObjectAddedEvent = 10007;
 constexpr DWORD ObjectRemovedEvent = 20008;
 constexpr size_t AtcIdSize = 32;   // STRING32
 constexpr size_t AtcIdKept = 8;    // what a traffic record holds
+// A list request the simulator has not answered by then (it answered with an
+// exception, or lost it) is asked again.
+constexpr long ListRetryMs = 1000;
+
+// Some client wants traffic: set by a subscription, cleared when the scan stops.
+bool ScanWanted = false;
+// When the oldest unanswered list request was sent; -1 when none is.
+long ListAskedAt = -1;
 
 void AddTrafficDefinitions()
 {
@@ -43,6 +52,8 @@ void AddTrafficDefinitions()
 
 void RequestTrafficList(uint32_t radius)
 {
+    if (ListAskedAt < 0)
+        ListAskedAt = ProgramClockMs();
     SimConnect_RequestDataOnSimObjectType(SimConnectHandle, TrafficListRequest, TrafficAtcIdDefinition, radius,
                                           SIMCONNECT_SIMOBJECT_TYPE_AIRCRAFT);
 }
@@ -63,14 +74,12 @@ int FindTraffic(uint32_t objectId)
 }
 
 // An aircraft is listed once: by its object id, or by an ATC id an entry
-// already holds (compared as stored, cut to 8 characters, so that long ids
-// are not added again by every scan).
+// holds whole. A stored id is cut to 8 characters, so two aircraft whose ids
+// differ only after the eighth are both listed (each once, by object id).
 bool IsListed(uint32_t objectId, const char* atcId)
 {
-    char cut[AtcIdKept + 1] = {};
-    std::memcpy(cut, atcId, std::min(std::strlen(atcId), AtcIdKept));
     for (uint32_t i = 0; i < ProxyTrafficCount; ++i) {
-        if (ProxyTrafficList[i].objectId == objectId || std::strcmp(ProxyTrafficList[i].atcId, cut) == 0)
+        if (ProxyTrafficList[i].objectId == objectId || std::strcmp(ProxyTrafficList[i].atcId, atcId) == 0)
             return true;
     }
     return false;
@@ -80,6 +89,7 @@ bool IsListed(uint32_t objectId, const char* atcId)
 
 bool SubscribeAiTraffic()
 {
+    ScanWanted = true;
     TrafficSubscribePending = true;
     if (!HasSimConnection())
         return false;
@@ -114,6 +124,8 @@ void CancelTrafficRequests()
 
 void StopTrafficScan()
 {
+    ScanWanted = false;
+    ListAskedAt = -1;
     TrafficSubscribePending = false;
     CancelTrafficRequests();
     ProxyTrafficCount = 0;
@@ -130,6 +142,27 @@ void ResetTraffic()
     TrafficScanActive = false;
     TrafficDefined = false;
     TrafficSubscribePending = false;
+    ScanWanted = false;
+    ListAskedAt = -1;
+}
+
+void BeginTrafficSession(bool wanted)
+{
+    // Definitions and subscriptions belong to one connection, and the
+    // object ids of the last one name nothing in this one.
+    ResetTraffic();
+    ScanWanted = wanted;
+    TrafficSubscribePending = wanted;
+}
+
+void KeepTrafficScanAlive()
+{
+    if (!ScanWanted || TrafficSubscribePending || !HasSimConnection() || ListAskedAt < 0)
+        return;
+    if (ProgramClockMs() - ListAskedAt < ListRetryMs)
+        return;
+    ListAskedAt = -1;
+    RequestTrafficList(TrafficDefaultRadius);
 }
 
 void OnTrafficPositionChanged()
@@ -175,6 +208,11 @@ void OnTrafficObjectData(const SIMCONNECT_RECV_SIMOBJECT_DATA* message, DWORD si
 
 void OnTrafficListAnswer(const SIMCONNECT_RECV_SIMOBJECT_DATA* message, DWORD size)
 {
+    // An answer to a request made before the last client switched traffic
+    // off would start per-object requests nobody reads.
+    if (!ScanWanted)
+        return;
+    ListAskedAt = -1;
     if (message->dwentrynumber == 0 && message->dwoutof == 0)
         return;
     if (SimObjectDataSize(size) < AtcIdSize)

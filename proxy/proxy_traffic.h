@@ -29,6 +29,12 @@ void CancelTrafficRequests();
 void StopTrafficScan();
 // Forgets everything of the traffic part (a fresh process).
 void ResetTraffic();
+// A new simulator connection: nothing of the last one holds; when a client
+// wants traffic, the next user-position answer defines and asks for it again.
+void BeginTrafficSession(bool wanted);
+// Once a session cycle: a list request left unanswered for a second (an
+// exception, a lost answer) is asked again, so a wanted scan never stays dead.
+void KeepTrafficScanAlive();
 
 // Dispatch handlers.
 void OnTrafficPositionChanged();

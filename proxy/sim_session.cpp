@@ -239,6 +239,7 @@ void BeginSimSession()
 {
     std::printf("\nStartServer\n");
     ResetSimFlightPlan();
+    BeginTrafficSession(AnyTrafficWanted());
     AddUserDefinitions();
     SubscribeSessionEvents();
     StopRequest = false;
@@ -253,7 +254,9 @@ void DispatchSimMessages()
     if (FAILED(SimConnect_CallDispatch(SimConnectHandle, SimDispatch, nullptr))) {
         SessionEnd = true;
         ReRequest = true;
+        return;
     }
+    KeepTrafficScanAlive();
 }
 
 void SendSessionState()

@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -57,12 +57,23 @@ std::atomic<bool> ReceiveStop{false};
 // Replies queued by the receive thread (registration) and the main thread
 // (buttons), sent by the main thread; a second reply never overwrites a first.
 std::mutex ReplyLock;
-std::deque<PendingReply> Replies;
+// Each queue is swapped with a main-thread copy that keeps its capacity, so a
+// round allocates nothing.
+std::vector<PendingReply> Replies;
+std::vector<PendingReply> RepliesTaken;
 
 // Requests the receive thread hands to the main thread because they touch the
-// simulator connection or the traffic lists, in arrival order.
+// simulator connection or the traffic lists, in arrival order. Traffic
+// switches are kept apart as each slot's last wish (0 none, 1 off, 2 on):
+// a storm of them costs the simulator one request at most, and the last one
+// is never crowded out of a full queue.
 std::mutex RequestLock;
-std::deque<ProxyRequest> MainThreadRequests;
+std::vector<ProxyRequest> MainThreadRequests;
+std::vector<ProxyRequest> RequestsTaken;
+int TrafficWish[ClientTableSize];
+
+// Requests ignored because their sender is not the registered client they name.
+std::atomic<uint32_t> DroppedRequests{0};
 
 // The plan to send: written by the flight-plan thread, read by the main thread.
 std::mutex PlanLock;
@@ -113,10 +124,26 @@ void SendToAll(const ClientSlot slots[ClientTableSize], size_t length, bool only
     }
 }
 
+void WishTraffic(int slot, int wish)
+{
+    std::lock_guard<std::mutex> lock(RequestLock);
+    TrafficWish[slot] = wish;
+}
+
+// A request from a socket that is not the registered client it names.
+void DropRequest()
+{
+    if (DroppedRequests.fetch_add(1) == 0)
+        std::printf("\nIgnored a request from a sender that is not its registered client");
+}
+
 void HandleRegister(const ProxyRequest& request, const sockaddr_in& from)
 {
     std::printf("\nClient Register request from id: %d", request.clientId);
     int slot = RegisterClient(request.clientId, from);
+    // A registration clears the traffic mark: a wish made before it is void.
+    if (slot >= 0)
+        WishTraffic(slot, 0);
     if (slot >= 0)
         QueueReply(PendingReply{MsgRegistered, slot, from});
     else
@@ -146,14 +173,22 @@ void HandleProxyDatagram(const uint8_t* data, size_t length, const sockaddr_in& 
     switch (request.type) {
     case MsgRegister: HandleRegister(request, from); break;
     case MsgUnregister:
+        // Only the client itself, from where it registered, leaves.
+        if (!IsRegisteredClient(request.clientId, from)) {
+            DropRequest();
+            break;
+        }
         UnregisterClient(request.clientId);
         std::printf("\nClient unregistered id: %d", request.clientId);
         break;
     case MsgNoMap: std::printf("\nClient requested no map id: %d", request.clientId); break;
     case MsgTrafficOff:
     case MsgTrafficOn:
-        if (request.slotIndex >= 0 && request.slotIndex < ClientTableSize)
-            HandOver(request);
+        if (!IsSlotOwner(request.slotIndex, request.clientId, from)) {
+            DropRequest();
+            break;
+        }
+        WishTraffic(request.slotIndex, request.type == MsgTrafficOn ? 2 : 1);
         break;
     case MsgSetPosition:
         // It moves the aircraft of every client: only a registered one may
@@ -161,51 +196,68 @@ void HandleProxyDatagram(const uint8_t* data, size_t length, const sockaddr_in& 
         if (IsRegisteredClient(request.clientId, from) && IsPositionOnEarth(request.latitude, request.longitude))
             HandOver(request);
         break;
-    case MsgStopProxy: StopRequest = true; break;
+    case MsgStopProxy:
+        if (IsRegisteredClient(request.clientId, from))
+            StopRequest = true;
+        else
+            DropRequest();
+        break;
     default: break;
     }
 }
 
 namespace {
 
-void TrafficOnRequest(int slot)
+// Each slot's last wish since the last round, then what the table as a
+// whole wants: the scan runs while any client wants traffic, the last one
+// off stops it.
+void ApplyTrafficWishes()
 {
-    TrafficOn = true;
-    TrafficSendCounter = 0;
-    SetTrafficWanted(slot, true);
-    SubscribeAiTraffic();
-    std::printf("\nClient requested traffic data...");
-}
-
-// One client's traffic off: the scan and the lists stay while another
-// client still wants them; the last one off stops them.
-void TrafficOffRequest(int slot)
-{
-    SetTrafficWanted(slot, false);
-    TrafficOn = AnyTrafficWanted();
-    if (!TrafficOn)
+    int wishes[ClientTableSize];
+    {
+        std::lock_guard<std::mutex> lock(RequestLock);
+        std::memcpy(wishes, TrafficWish, sizeof(wishes));
+        std::fill(std::begin(TrafficWish), std::end(TrafficWish), 0);
+    }
+    bool on = false, off = false;
+    for (int slot = 0; slot < ClientTableSize; ++slot) {
+        if (wishes[slot] == 0)
+            continue;
+        SetTrafficWanted(slot, wishes[slot] == 2);
+        on |= wishes[slot] == 2;
+        off |= wishes[slot] == 1;
+    }
+    bool wanted = AnyTrafficWanted();
+    if (on && wanted) {
+        TrafficOn = true;
+        TrafficSendCounter = 0;
+        SubscribeAiTraffic();
+        std::printf("\nClient requested traffic data...");
+    }
+    if (off)
+        std::printf("\nClient requested no more traffic data...");
+    // Also when the last client that wanted traffic left or registered anew.
+    if (!wanted && (TrafficOn || off)) {
+        TrafficOn = false;
         StopTrafficScan();
-    std::printf("\nClient requested no more traffic data...");
+    }
 }
 
 // The requests the receive thread handed over, on the main thread.
 void RunHandedOverRequests()
 {
-    std::deque<ProxyRequest> requests;
+    ApplyTrafficWishes();
     {
         std::lock_guard<std::mutex> lock(RequestLock);
-        requests.swap(MainThreadRequests);
+        RequestsTaken.swap(MainThreadRequests);
     }
-    for (const ProxyRequest& request : requests) {
-        if (request.type == MsgTrafficOn) {
-            TrafficOnRequest(request.slotIndex);
-        } else if (request.type == MsgTrafficOff) {
-            TrafficOffRequest(request.slotIndex);
-        } else if (request.type == MsgSetPosition) {
+    for (const ProxyRequest& request : RequestsTaken) {
+        if (request.type == MsgSetPosition) {
             ArmSetPosition(request.latitude, request.longitude);
             std::printf("\nClient requested set position...");
         }
     }
+    RequestsTaken.clear();
 }
 
 void SendReply(const PendingReply& reply, const ClientSlot slots[ClientTableSize])
@@ -437,6 +489,11 @@ bool IsUdpServerRunning()
     return ServerRunning;
 }
 
+uint32_t DroppedRequestCount()
+{
+    return DroppedRequests.load();
+}
+
 void UdpReceiveThread(void*)
 {
     uint8_t datagram[ProxyRequestMaxRead];
@@ -457,17 +514,17 @@ void UdpReceiveThread(void*)
 
 void SendPendingReply()
 {
-    std::deque<PendingReply> replies;
     {
         std::lock_guard<std::mutex> lock(ReplyLock);
-        replies.swap(Replies);
+        RepliesTaken.swap(Replies);
     }
     ClientSlot slots[ClientTableSize];
     CopyClientTable(slots);
-    if (replies.empty())
+    if (RepliesTaken.empty())
         SendKeepAlives(slots);
-    for (const PendingReply& reply : replies)
+    for (const PendingReply& reply : RepliesTaken)
         SendReply(reply, slots);
+    RepliesTaken.clear();
 }
 
 void ServeClients()
@@ -500,7 +557,11 @@ void ResetUdpServer()
     std::lock_guard<std::mutex> requestLock(RequestLock);
     std::lock_guard<std::mutex> planLock(PlanLock);
     Replies.clear();
+    RepliesTaken.clear();
     MainThreadRequests.clear();
+    RequestsTaken.clear();
+    std::fill(std::begin(TrafficWish), std::end(TrafficWish), 0);
+    DroppedRequests = 0;
     std::memset(&PlanSendCopy, 0, sizeof(PlanSendCopy));
     SendCounter = 0;
     TrafficOn = false;

@@ -29,6 +29,9 @@ void UdpReceiveThread(void*);
 // that is not a request is dropped; what needs the main thread is queued.
 void HandleProxyDatagram(const uint8_t* data, size_t length, const sockaddr_in& from);
 bool IsUdpServerRunning();
+// Requests ignored because their sender is not the registered client they
+// name (a traffic switch, an unregistration, a stop).
+uint32_t DroppedRequestCount();
 
 // The port: 54222, or TVL64_PORT from the environment (a test switch).
 uint16_t ProxyServerPort();

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,19 @@ protected:
                 return true;
         }
         return false;
+    }
+    // The next traffic list within timeoutMs, its records in *records; false when none came.
+    bool NextTraffic(ProxyTestClient* client, std::vector<ProxyTrafficRecord>* records, int timeoutMs)
+    {
+        std::vector<uint8_t> d = NextOfType(client, MsgTraffic, timeoutMs);
+        uint32_t count = 0;
+        const uint8_t* at = nullptr;
+        if (!ParseProxyTraffic(d.data(), d.size(), &count, &at))
+            return false;
+        records->resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+            ReadProxyTrafficRecord(at, i, &(*records)[i]);
+        return true;
     }
     TempFolder folder_;
     uint16_t port_ = 0;
@@ -519,6 +533,164 @@ TEST_F(ProxyEndToEnd, PlansSwitchedInTheSimulatorAndPadButtonsReachEveryClient)
         EXPECT_EQ(second.ident1, "HAM");
     }
     EXPECT_TRUE(proxy->running());
+}
+
+// Two aircraft whose ATC ids differ only after the eighth character are two
+// aircraft on the map, each listed once.
+TEST_F(ProxyEndToEnd, TwoAircraftWhoseIdsShareEightCharactersBothReachTheMap)
+{
+    auto sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "1"});
+    auto proxy = StartProxy();
+    ProxyTestClient client(port_, 43);
+    int32_t slot = Register(&client);
+    ASSERT_GE(slot, 0);
+    ProxyAircraftState state;
+    ASSERT_TRUE(NextPosition(&client, &state));
+    client.Send(MsgTrafficOn, slot);
+    std::vector<ProxyTrafficRecord> records;
+    ASSERT_TRUE(NextTraffic(&client, &records, kSlowMs));
+    Control("ai-add ABCDEFGHIJ1 47.0 8.1 2000\nai-add ABCDEFGHIJ2 47.0 8.2 2500");
+    bool both = WaitFor([&] { return NextTraffic(&client, &records, 200) && records.size() >= 3; }, kSlowMs);
+    ASSERT_TRUE(both) << records.size() << " aircraft";
+    ASSERT_EQ(records.size(), 3u);  // and none twice
+    std::vector<uint32_t> shared;
+    for (const ProxyTrafficRecord& r : records) {
+        if (std::strcmp(r.atcId, "ABCDEFGH") == 0)
+            shared.push_back(r.objectId);
+    }
+    ASSERT_EQ(shared.size(), 2u);
+    EXPECT_NE(shared[0], shared[1]);
+    // Further scans add neither of them again.
+    Control("ai-add OTHER1 47.0 8.3 3000");
+    ASSERT_TRUE(WaitFor([&] { return NextTraffic(&client, &records, 200) && records.size() >= 4; }, kSlowMs));
+    EXPECT_EQ(records.size(), 4u);
+}
+
+// Two map programs toggle traffic 1,000 times each as fast as they can; the
+// last wish of each holds: one gets traffic again at once, the other none.
+TEST_F(ProxyEndToEnd, AfterAStormOfTrafficSwitchesTrafficFollowsEachClientsLastWish)
+{
+    auto sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "100"});
+    auto proxy = StartProxy();
+    ProxyTestClient a(port_, 44), b(port_, 45);
+    int32_t slotA = Register(&a), slotB = Register(&b);
+    ASSERT_GE(slotA, 0);
+    ASSERT_GE(slotB, 0);
+    ProxyAircraftState state;
+    ASSERT_TRUE(NextPosition(&a, &state));
+    a.Send(MsgTrafficOn, slotA);
+    std::vector<ProxyTrafficRecord> records;
+    ASSERT_TRUE(NextTraffic(&a, &records, kSlowMs));
+
+    for (int i = 0; i < 1000; ++i) {
+        a.Send(i % 2 == 0 ? MsgTrafficOff : MsgTrafficOn, slotA);  // ends on
+        b.Send(i % 2 == 0 ? MsgTrafficOn : MsgTrafficOff, slotB);  // ends off
+        usleep(2000);  // 1,000 requests a second in all
+    }
+    a.Drain();
+    b.Drain();
+    auto storm = std::chrono::steady_clock::now();
+    ASSERT_TRUE(NextTraffic(&a, &records, kSlowMs));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - storm).count();
+    RecordProperty("seconds_to_traffic", std::to_string(seconds));
+    EXPECT_GT(records.size(), 10u);
+    // And it goes on: the scan runs, its lists keep coming.
+    ASSERT_TRUE(NextTraffic(&a, &records, kSlowMs));
+    ASSERT_TRUE(NextTraffic(&a, &records, kSlowMs));
+    for (auto& d : b.Drain())
+        EXPECT_NE(ProxyTestClient::TypeOf(d), static_cast<uint32_t>(MsgTraffic));
+    EXPECT_EQ(ProxyOutput().find("Exception"), std::string::npos);
+    EXPECT_TRUE(proxy->running());
+}
+
+// A socket that never registered names a client's slot and id: its traffic
+// off, unregister and stop are ignored, and the owner goes on being served.
+TEST_F(ProxyEndToEnd, AStrangersTrafficOffUnregisterAndStopAreIgnored)
+{
+    auto sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "2"});
+    auto proxy = StartProxy();
+    ProxyTestClient owner(port_, 46);
+    int32_t slot = Register(&owner);
+    ASSERT_GE(slot, 0);
+    ProxyAircraftState state;
+    ASSERT_TRUE(NextPosition(&owner, &state));
+    owner.Send(MsgTrafficOn, slot);
+    std::vector<ProxyTrafficRecord> records;
+    ASSERT_TRUE(NextTraffic(&owner, &records, kSlowMs));
+
+    ProxyTestClient stranger(port_, 46);
+    stranger.Send(MsgTrafficOff, slot);
+    stranger.Send(MsgUnregister, slot);
+    stranger.Send(MsgStopProxy, slot);
+    // Taken in once the proxy says so, or (were it obeyed) once it acted.
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            std::string out = ProxyOutput();
+            return out.find("Ignored a request") != std::string::npos ||
+                   out.find("Client unregistered id") != std::string::npos;
+        },
+        kSlowMs));
+    usleep(300000);  // the last one, a few receive-thread turns later
+    owner.Drain();
+    ASSERT_TRUE(NextPosition(&owner, &state));
+    ASSERT_TRUE(NextTraffic(&owner, &records, kSlowMs));
+    EXPECT_EQ(records.size(), 2u);
+    EXPECT_TRUE(proxy->running());
+    EXPECT_EQ(ProxyOutput().find("no more traffic data"), std::string::npos);
+    EXPECT_EQ(ProxyOutput().find("Client unregistered id"), std::string::npos);
+    for (auto& d : stranger.Drain())
+        EXPECT_NE(ProxyTestClient::TypeOf(d), static_cast<uint32_t>(MsgAircraftState));
+
+    // The owner's own stop ends it.
+    owner.Send(MsgStopProxy);
+    ASSERT_TRUE(proxy->Wait(8000));
+    EXPECT_EQ(proxy->code(), 0);
+}
+
+// After the simulator quits, and after its process is restarted, the traffic
+// a client wants comes back without a word from it, and switching it off and
+// on again works as before.
+TEST_F(ProxyEndToEnd, TrafficComesBackAfterTheSimulatorQuitsOrRestarts)
+{
+    auto sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "2"});
+    auto proxy = StartProxy();
+    ProxyTestClient client(port_, 47);
+    int32_t slot = Register(&client);
+    ASSERT_GE(slot, 0);
+    ProxyAircraftState state;
+    ASSERT_TRUE(NextPosition(&client, &state));
+    client.Send(MsgTrafficOn, slot);
+    std::vector<ProxyTrafficRecord> records;
+    ASSERT_TRUE(NextTraffic(&client, &records, kSlowMs));
+    ASSERT_EQ(records.size(), 2u);
+
+    auto connections = [this] {
+        std::string out = ProxyOutput();
+        size_t n = 0;
+        for (size_t at = out.find("Connected to Flight Simulator"); at != std::string::npos;
+             at = out.find("Connected to Flight Simulator", at + 1))
+            ++n;
+        return n;
+    };
+    Control("quit");
+    ASSERT_TRUE(WaitFor([&] { return connections() == 2; }, kSlowMs));
+    client.Drain();
+    ASSERT_TRUE(NextTraffic(&client, &records, kSlowMs));
+    EXPECT_EQ(records.size(), 2u);
+
+    sim->Stop();
+    sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "3"});
+    ASSERT_TRUE(WaitFor([&] { return connections() == 3; }, kSlowMs));
+    client.Drain();
+    ASSERT_TRUE(WaitFor([&] { return NextTraffic(&client, &records, 500) && records.size() == 3; }, kSlowMs));
+
+    client.Send(MsgTrafficOff, slot);
+    ASSERT_TRUE(WaitFor([this] { return ProxyOutput().find("no more traffic data") != std::string::npos; }, kSlowMs));
+    client.Send(MsgTrafficOn, slot);
+    client.Drain();
+    ASSERT_TRUE(WaitFor([&] { return NextTraffic(&client, &records, 500) && records.size() == 3; }, kSlowMs));
+    EXPECT_EQ(ProxyOutput().find("Exception"), std::string::npos);
+    EXPECT_TRUE(NextPosition(&client, &state));
 }
 
 }  // namespace

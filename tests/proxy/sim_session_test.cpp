@@ -1,6 +1,7 @@
 // The proxy's SimConnect session against the test queue: what it asks of the
 // simulator and what it makes of the answers.
 #include "platform/simconnect/simconnect_queue.h"
+#include "platform/threads.h"
 #include "proxy/client_table.h"
 #include "proxy/proxy_traffic.h"
 #include "proxy/sim_session.h"
@@ -271,6 +272,98 @@ TEST_F(TrafficTest, AnAircraftIsListedOnceEvenWithALongAtcId)
     DispatchSimMessages();
     ASSERT_EQ(ProxyTrafficCount, 2u);
     EXPECT_STREQ(ProxyTrafficList[1].atcId, "VERYLONG");
+}
+
+// Only an id stored whole keeps an answer out: ids that share their first
+// eight characters are different aircraft, each listed once by object id.
+TEST_F(TrafficTest, AircraftWhoseIdsShareTheirFirstEightCharactersAreBothListed)
+{
+    SwitchOn();
+    InjectAtcId(2001, "ABCDEFGHIJ1");
+    InjectAtcId(2002, "ABCDEFGHIJ2");
+    InjectAtcId(2001, "ABCDEFGHIJ1");
+    InjectAtcId(2003, "DLH123");  // the whole id of a listed one
+    DispatchSimMessages();
+    ASSERT_EQ(ProxyTrafficCount, 3u);
+    EXPECT_EQ(ProxyTrafficList[1].objectId, 2001u);
+    EXPECT_EQ(ProxyTrafficList[2].objectId, 2002u);
+    EXPECT_STREQ(ProxyTrafficList[2].atcId, "ABCDEFGH");
+    EXPECT_EQ(SimConnectQueueCount(SimWireRequestData, 2002), 1u);
+}
+
+// A list request the simulator refuses (or never answers) is asked again,
+// so traffic that some client wants never stays stopped.
+TEST_F(TrafficTest, AListRequestAnsweredWithAnExceptionIsAskedAgain)
+{
+    ASSERT_TRUE(SubscribeAiTraffic());
+    SimConnectQueueInjectException(SIMCONNECT_EXCEPTION_ERROR, 40, 0);
+    DispatchSimMessages();
+    SimConnectQueueClearCalls();
+    bool askedAgain = false;
+    for (int i = 0; i < 500 && !askedAgain; ++i) {
+        Sleep(10);
+        DispatchSimMessages();
+        askedAgain = SimConnectQueueCount(SimWireRequestDataByType, 6) > 0;
+    }
+    ASSERT_TRUE(askedAgain);
+    EXPECT_EQ(SimConnectQueueCount(SimWireRequestDataByType, 6), 1u);
+    InjectAtcId(1001, "DLH123");
+    DispatchSimMessages();
+    EXPECT_EQ(ProxyTrafficCount, 1u);
+    // Answered: nothing more is asked while the scan runs.
+    SimConnectQueueClearCalls();
+    for (int i = 0; i < 150; ++i) {
+        Sleep(10);
+        DispatchSimMessages();
+    }
+    EXPECT_EQ(SimConnectQueueCount(SimWireRequestDataByType, 6), 0u);
+}
+
+// Answers to a request made before the last client switched traffic off
+// start no per-object request and list nothing.
+TEST_F(TrafficTest, AnswersAfterTrafficWasSwitchedOffStartNothing)
+{
+    ASSERT_TRUE(SubscribeAiTraffic());
+    StopTrafficScan();
+    SimConnectQueueClearCalls();
+    InjectAtcId(1001, "DLH123");
+    DispatchSimMessages();
+    EXPECT_EQ(ProxyTrafficCount, 0u);
+    EXPECT_FALSE(TrafficScanActive);
+    EXPECT_EQ(SimConnectQueueCount(SimWireRequestData), 0u);
+}
+
+// Definitions and subscriptions live as long as one connection: after a
+// reconnect a client that still wants traffic gets it defined and asked again.
+TEST_F(TrafficTest, AReconnectDefinesAndAsksForTrafficAgainWhileAClientWantsIt)
+{
+    ASSERT_TRUE(SetTrafficWanted(0, true));
+    SwitchOn();
+    EndSimSession();
+    ASSERT_TRUE(SUCCEEDED(SimConnect_Open(&SimConnectHandle, "test", nullptr, 0, nullptr, 0)));
+    BeginSimSession();
+    EXPECT_EQ(ProxyTrafficCount, 0u);  // object ids of the last connection
+    SimConnectQueueClearCalls();
+    InjectUserPosition(47.0, 8.0);
+    DispatchSimMessages();
+    EXPECT_EQ(SimConnectQueueCount(SimWireAddToDataDefinition, 3), 1u);
+    EXPECT_EQ(SimConnectQueueCount(SimWireSubscribeSystemEvent), 2u);
+    EXPECT_EQ(SimConnectQueueCount(SimWireRequestDataByType, 6), 1u);
+    InjectAtcId(1005, "SWR12");
+    DispatchSimMessages();
+    ASSERT_EQ(ProxyTrafficCount, 1u);
+    EXPECT_EQ(ProxyTrafficList[0].objectId, 1005u);
+
+    // Nobody wants it: the next connection asks for nothing.
+    ASSERT_TRUE(SetTrafficWanted(0, false));
+    EndSimSession();
+    ASSERT_TRUE(SUCCEEDED(SimConnect_Open(&SimConnectHandle, "test", nullptr, 0, nullptr, 0)));
+    BeginSimSession();
+    SimConnectQueueClearCalls();
+    InjectUserPosition(47.0, 8.0);
+    DispatchSimMessages();
+    EXPECT_EQ(SimConnectQueueCount(SimWireRequestDataByType, 6), 0u);
+    EXPECT_EQ(SimConnectQueueCount(SimWireAddToDataDefinition, 3), 0u);
 }
 
 TEST_F(TrafficTest, EmptyListAnswerAddsNothing)

@@ -604,4 +604,81 @@ TEST(ProxyServerPort, DefaultsTo54222)
     EXPECT_EQ(ProxyServerPort(), 54222);
 }
 
+// A request names a slot or a client id; only that client, from the socket it
+// registered from, is obeyed. Anything else is ignored and counted.
+TEST_F(UdpServerTest, RequestsFromAnotherSenderThanTheRegisteredClientAreIgnoredAndCounted)
+{
+    auto owner = Client(11);
+    auto other = Client(12);
+    int32_t slot = Register(owner.get());
+    ASSERT_GE(Register(other.get()), 0);
+    owner->Send(MsgTrafficOn, slot);
+    auto wanted = [&] {
+        ClientSlot slots[ClientTableSize];
+        CopyClientTable(slots);
+        return slots[slot].trafficWanted;
+    };
+    for (int i = 0; i < 200 && !wanted(); ++i) {
+        ServeClients();
+        Sleep(10);
+    }
+    ASSERT_TRUE(wanted());
+
+    auto stranger = Client(11);  // the owner's id, from a socket that never registered
+    stranger->Send(MsgTrafficOff, slot);
+    stranger->Send(MsgUnregister);
+    stranger->Send(MsgStopProxy);
+    other->Send(MsgTrafficOff, slot);  // a registered client naming another's slot
+    auto nobody = Client(13);
+    nobody->Send(MsgStopProxy);
+    for (int i = 0; i < 200 && DroppedRequestCount() < 5; ++i)
+        Sleep(10);
+    EXPECT_EQ(DroppedRequestCount(), 5u);
+    for (int round = 0; round < 5; ++round)
+        ServeClients();
+    EXPECT_TRUE(wanted());
+    EXPECT_EQ(ClientCount(), 2);
+    EXPECT_FALSE(StopRequest.load());
+
+    // The owner itself is obeyed.
+    owner->Send(MsgStopProxy);
+    for (int i = 0; i < 200 && !StopRequest.load(); ++i)
+        Sleep(10);
+    EXPECT_TRUE(StopRequest.load());
+    EXPECT_EQ(DroppedRequestCount(), 5u);
+}
+
+// A storm of traffic switches, faster than the main loop serves: the last
+// wish holds, and the simulator is asked once, not once per switch.
+TEST_F(UdpServerTest, AStormOfTrafficSwitchesEndsWithTheLastWishAndAsksOnce)
+{
+    ASSERT_TRUE(OpenQueuedSimulator());
+    BeginSimSession();
+    auto a = Client(21);
+    auto b = Client(22);
+    int32_t slotA = Register(a.get());
+    int32_t slotB = Register(b.get());
+    SimConnectQueueClearCalls();
+    for (int i = 0; i < 1000; ++i) {
+        a->Send(i % 2 == 0 ? MsgTrafficOff : MsgTrafficOn, slotA);  // ends on
+        b->Send(i % 2 == 0 ? MsgTrafficOn : MsgTrafficOff, slotB);  // ends off
+        usleep(2500);  // about what the receive thread takes, so the socket drops none
+    }
+    // A stranger's request after the storm: once it is counted, the receive
+    // thread has taken every switch before it.
+    auto marker = Client(23);
+    marker->Send(MsgStopProxy);
+    for (int i = 0; i < 1000 && DroppedRequestCount() < 1; ++i)
+        Sleep(10);
+    ASSERT_EQ(DroppedRequestCount(), 1u);
+    ServeClients();
+    ClientSlot slots[ClientTableSize];
+    CopyClientTable(slots);
+    EXPECT_TRUE(slots[slotA].trafficWanted);
+    EXPECT_FALSE(slots[slotB].trafficWanted);
+    EXPECT_EQ(SimConnectQueueCount(SimWireRequestDataByType, 6), 1u);
+    StopRequest = false;
+    EndSimSession();
+}
+
 }  // namespace

@@ -29,6 +29,7 @@ const char Usage[] =
     "  --altitude FT        altitude (3000)\n"
     "  --wind DIR,KT        wind (270,15)\n"
     "  --ai N               N AI aircraft near the start of the path\n"
+    "  --ai-step DEG        each one DEG further north-east than the last (0.05)\n"
     "  --four-sec-ms MS     period of the \"4sec\" event (4000)\n"
     "  --plan FILE          answer \"FlightPlan\" with FILE instead of writing the path as a plan\n"
     "  --quit-after S       send QUIT S seconds after a client connected\n"
@@ -43,6 +44,7 @@ char SocketPath[sizeof(sockaddr_un::sun_path)];
 char PlanFile[600];
 std::string ControlFile;
 double QuitAfter = -1.0;
+double AiStep = 0.05;
 double ConnectedAt = 0.0;
 bool ServerExit = false;
 
@@ -89,6 +91,7 @@ bool ParseOptions(int argc, char** argv, WorldOptions* world, ClientOptions* cli
         else if (o == "--altitude") world->altitudeFt = std::atof(v);
         else if (o == "--wind") { if (std::sscanf(v, "%lf,%lf", &world->windDirection, &world->windSpeedKt) != 2) return false; }
         else if (o == "--ai") *aiCount = std::atoi(v);
+        else if (o == "--ai-step") AiStep = std::atof(v);
         else if (o == "--four-sec-ms") client->fourSecondsMs = std::atof(v);
         else if (o == "--plan") std::snprintf(PlanFile, sizeof(PlanFile), "%s", v);
         else if (o == "--quit-after") QuitAfter = std::atof(v);
@@ -167,6 +170,9 @@ void ReadControlFile(double now)
     while (std::getline(in, line))
         all += line + "\n";
     in.close();
+    // Found empty: the writer has opened it and not yet written; taken next time.
+    if (all.empty())
+        return;
     unlink(ControlFile.c_str());
     std::istringstream lines(all);
     while (std::getline(lines, line))
@@ -195,7 +201,8 @@ void AddStartingTraffic(int count, const WorldOptions& world)
     for (int i = 0; i < count; ++i) {
         char id[16];
         std::snprintf(id, sizeof(id), "AI%03d", i + 1);
-        AddAiAircraft(id, world.path[0].lat + 0.05 * (i + 1), world.path[0].lon + 0.05 * (i + 1), 2000 + 500 * i, 0);
+        double step = AiStep * (i + 1);
+        AddAiAircraft(id, world.path[0].lat + step, world.path[0].lon + step, 2000 + 500 * i, 0);
     }
 }
 
