@@ -104,24 +104,28 @@ protected:
         EXPECT_TRUE(x.Screenshot(path, &picture)) << name;
         KeepScreenshot(path, "boxes_" + name + ".png");
     }
-    // Waits for the program's first frame shot, answering with the pointer
-    // every start-up box that opens meanwhile; false when it never came.
-    bool StartAnsweringBoxesWithThePointer(const std::string& script = "")
+    // Answers with the pointer every start-up box that opens until the
+    // program's first frame shot is written (bounded); false when it never
+    // came: a box that takes no click holds the start up.
+    bool AnswerBoxesUntilTheMapComes()
     {
         std::string shot = root / "frame.png";
-        setenv("TVL_SCREENSHOT", shot.c_str(), 1);
-        setenv("TVL_SCREENSHOT_FRAME", "20", 1);
-        if (!StartProgram({}, script))
-            return false;
-        for (int i = 0; i < 600 && ReadFileText(shot).empty(); i++) {
+        auto end = std::chrono::steady_clock::now() + 90s;
+        while (ReadFileText(shot).empty() && std::chrono::steady_clock::now() < end && program.Wait(0) < 0) {
             std::string box = Window(BoxTitle, 0s);
             if (!box.empty())
                 ClickLastButton(box);
-            if (program.Wait(0) >= 0)
-                return false;
             std::this_thread::sleep_for(200ms);
         }
         return !ReadFileText(shot).empty();
+    }
+    // Starts the program (with an event script, when given) and answers the
+    // start-up boxes with the pointer until its first frame.
+    bool StartAnsweringBoxesWithThePointer(const std::string& script = "")
+    {
+        setenv("TVL_SCREENSHOT", (root / "frame.png").c_str(), 1);
+        setenv("TVL_SCREENSHOT_FRAME", "20", 1);
+        return StartProgram({}, script) && AnswerBoxesUntilTheMapComes();
     }
 };
 
@@ -130,8 +134,7 @@ protected:
 // OK answers it; the map comes once the start-up boxes are answered so.
 TEST_F(BoxesOnDesktopTest, TheFirstStartWarningLiesInFrontOfTheSplashAndTakesThePointer)
 {
-    std::string shot = root / "frame.png";
-    setenv("TVL_SCREENSHOT", shot.c_str(), 1);
+    setenv("TVL_SCREENSHOT", (root / "frame.png").c_str(), 1);
     setenv("TVL_SCREENSHOT_FRAME", "20", 1);
     ASSERT_TRUE(StartProgram());
     std::string box = Window(BoxTitle);
@@ -140,16 +143,10 @@ TEST_F(BoxesOnDesktopTest, TheFirstStartWarningLiesInFrontOfTheSplashAndTakesThe
     ASSERT_FALSE(map.empty()) << "no splash";
     EXPECT_TRUE(StackedAbove(box, map)) << "the warning lies behind the splash";
     Shoot("first_start_warning");
-    for (int i = 0; i < 600 && ReadFileText(shot).empty() && program.Wait(0) < 0; i++) {
-        std::string next = Window(BoxTitle, 0s);
-        if (!next.empty())
-            ClickLastButton(next);
-        std::this_thread::sleep_for(200ms);
-    }
-    ASSERT_FALSE(ReadFileText(shot).empty()) << "the boxes took no click and the map never came\n" << Log();
+    ASSERT_TRUE(AnswerBoxesUntilTheMapComes()) << "a box took no click and the map never came\n" << Log();
     Shoot("first_start_map");
     kill(program.Pid(), SIGTERM);
-    EXPECT_EQ(program.Wait(120), 0) << Log();
+    EXPECT_EQ(program.Wait(60), 0) << Log();
 }
 
 // EXIT clicked as a user clicks (the button held 120 ms): the question comes
