@@ -349,9 +349,9 @@ int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type)
     Cp1252ToUtf8(body, utf8Text, sizeof utf8Text);
     Cp1252ToUtf8(title, utf8Title, sizeof utf8Title);
     ButtonSet buttons = ButtonsOf(type);
-    // Every box is task-modal and in front of the map window.
-    ModalBoxScope modal;
     if (HasDisplay()) {
+        // Every box is task-modal and in front of the map window.
+        ModalBoxScope modal;
         WatchTerminationSignals();
         int chosen = ShowWithZenity(utf8Text, utf8Title, type, buttons);
         if (chosen <= 0)

@@ -131,13 +131,14 @@ TEST_F(ModalBoxTest, InputWhileABoxIsOpenIsDroppedAndWhatCameBeforeStays)
     EXPECT_EQ(Count(WM_LBUTTONDOWN), 1);
 }
 
-// A headless box (answered at once) wraps itself the same way: the window
-// gets nothing new from it, and input before it stays.
-TEST_F(ModalBoxTest, AMessageBoxKeepsTheInputThatCameBeforeIt)
+// A headless box (answered at once, and from any thread) leaves the
+// window's input alone.
+TEST_F(ModalBoxTest, AHeadlessMessageBoxKeepsTheInput)
 {
     setenv("TVL_MESSAGEBOX_ANSWER", "IDYES", 1);
     Button(true, 5, 5);
     EXPECT_EQ(MessageBoxA(nullptr, "Exit?", "Test", MB_YESNO | MB_TASKMODAL | MB_TOPMOST), IDYES);
+    std::thread([] { MessageBoxA(nullptr, "Note", "Test", MB_OK); }).join();
     EXPECT_FALSE(IsModalBoxOpen());
     unsetenv("TVL_MESSAGEBOX_ANSWER");
     Pump();
