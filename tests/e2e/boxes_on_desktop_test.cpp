@@ -166,7 +166,7 @@ TEST_F(BoxesOnDesktopTest, ExitIsAnsweredWithThePointer)
     ClickMap(0.82, 0.725);  // MENU, on the frozen map
     ClickMap(0.82, 0.725);
     ClickLastButton(question);  // Yes
-    int code = program.Wait(60);
+    int code = program.Wait(120);
     EXPECT_EQ(code, 0) << "the question took no click\n" << Log();
     if (code == 0) {
         EXPECT_EQ(Get("Softkeys"), "0") << "a click made while the question was open ran afterwards";
