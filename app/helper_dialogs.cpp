@@ -16,6 +16,7 @@
 #include "platform/ini_sections.h"
 #include "platform/log.h"
 #include "platform/messagebox.h"
+#include "platform/modal_box.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/sync.h"
@@ -108,6 +109,9 @@ bool IsHelperIdle() { return HelperIdle.load(); }
 void RunHelperProgram(const char* program, const char* parameters)
 {
     HelperIdle = false;
+    // The helper's dialogs are the map's boxes: in front of it, the map
+    // taking no input meanwhile.
+    ModalBoxScope modal;
     bool topmost = Settings.TopMost.load() != 0;
     if (topmost)
         SetWindowNotTopmost();

@@ -285,15 +285,13 @@ constexpr SoftkeyRow MapSourceRows[] = {
 void TakeMapTypeKey(int key)
 {
     int id = MapTypeSoftkeyIds[key];
-    if (id == MapTypeBack) {
+    if (id == MapTypeBack)
         SoftkeyBack();
-        return;
-    }
-    if (id == MapTypeBrowser) {
+    else if (id == MapTypeBrowser)
         StartBrowserHelper();
-        return;
-    }
-    TakeMapType(id);
+    else
+        TakeMapType(id);
+    // Every key of the page, ESC and BROWSER too, leaves the airport pages.
     if (IsNearestPageOpen())
         ToggleNearestPage();
     if (Settings.NavAirport) {

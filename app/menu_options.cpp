@@ -547,15 +547,14 @@ double* WidthOfTarget()
     }
 }
 
-// Line widths stay between one pixel and a width the lines still draw well.
+// A line is at least one pixel wide (as the settings reader keeps it).
 constexpr double MinLineWidth = 1.0;
-constexpr double MaxLineWidth = 20.0;
 
 void StepWidth(int step)
 {
     double* width = WidthOfTarget();
     double value = *width + step;
-    *width = value < MinLineWidth ? MinLineWidth : value > MaxLineWidth ? MaxLineWidth : value;
+    *width = value < MinLineWidth ? MinLineWidth : value;
 }
 
 // Keys 0..3 are the width targets of their own number.

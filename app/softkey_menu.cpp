@@ -156,6 +156,8 @@ void FlipPanel(int)
         SetShowFrameOff();
         ClearButtonStates();
     }
+    // The screen buttons take the rectangles of the layout now shown.
+    LayoutScreenButtons();
     InvalidateSnapshot();
 }
 

@@ -212,11 +212,16 @@ static void EndAirportViewFollowIfAsked(double now)
     AirportViewPanStart = 0;
 }
 
-// While plans are shown, a plan the simulator delivers is taken over once.
+// While plans are shown, a plan the simulator delivers is taken over once;
+// without one, an aircraft on the ground is departing.
 static void PollSimulatorPlan()
 {
-    if (Settings.FlightPlanState && !SimPlanTaken.load() && SimLinkPollFlightPlan())
-        SimPlanTaken = 1;
+    if (Settings.FlightPlanState) {
+        if (!SimPlanTaken.load() && SimLinkPollFlightPlan())
+            SimPlanTaken = 1;
+    } else if (Aircraft.OnGround) {
+        SetAutoFlightMode(0);
+    }
 }
 
 static void FollowAircraft()

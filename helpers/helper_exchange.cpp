@@ -3,6 +3,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/modal_box.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -52,6 +53,10 @@ bool ReadExchangeNumbers(const std::string& path, size_t count, std::vector<long
     std::vector<std::string> lines;
     if (!ReadExchangeLines(path, &lines) || lines.size() < 2)
         return false;
+    // Line 1 is the map window's centre: the dialog opens there.
+    std::vector<long> centre = LineNumbers(lines[0], 2);
+    if (centre.size() == 2 && centre[0] > -100000 && centre[0] < 100000 && centre[1] > -100000 && centre[1] < 100000)
+        SetDialogOwnerCentre(static_cast<int>(centre[0]), static_cast<int>(centre[1]));
     *numbers = LineNumbers(lines[1], count);
     return numbers->size() >= count;
 }

@@ -2,6 +2,8 @@
 // display, the scripted answer headless.
 #include "platform/ask_user.h"
 
+#include "platform/modal_box.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -118,6 +120,48 @@ bool EnvironmentAnswer(std::string* answer)
     return true;
 }
 
+// The number an option such as "--width=" gives, or fallback.
+int OptionNumber(const std::vector<std::string>& args, const std::string& option, int fallback)
+{
+    for (const std::string& arg : args)
+        if (arg.rfind(option, 0) == 0)
+            return std::atoi(arg.c_str() + option.size());
+    return fallback;
+}
+
+// The dialog in front of the map window, at its centre. The options go in
+// after the dialog's kind: a yad form's values follow a "--" at the end.
+std::vector<std::string> WithOwner(DialogTool tool, const std::vector<std::string>& args)
+{
+    std::vector<std::string> placed;
+    if (tool == DialogTool::Zenity) {
+        placed = ZenityOwnerArguments();
+    } else {
+        int fields = 0;
+        for (const std::string& arg : args)
+            fields += arg.rfind("--field=", 0) == 0 ? 1 : 0;
+        // yad places a window by its corner: its size, when not given, as a
+        // form of that many fields is about.
+        int width = OptionNumber(args, "--width=", 400);
+        int height = OptionNumber(args, "--height=", 130 + 34 * fields);
+        placed = YadOwnerArguments(width, height);
+        if (OptionNumber(args, "--width=", 0) == 0)
+            placed.push_back("--width=" + std::to_string(width));
+    }
+    std::vector<std::string> out;
+    for (const std::string& arg : args) {
+        // Placed over the map window, not in the middle of the screen.
+        if (arg == "--center" && tool == DialogTool::Yad)
+            continue;
+        out.push_back(arg);
+        if (out.size() == 1)
+            out.insert(out.end(), placed.begin(), placed.end());
+    }
+    if (out.empty())
+        out = placed;
+    return out;
+}
+
 }  // namespace
 
 bool CanAskUser()
@@ -136,7 +180,8 @@ AskResult RunDialogTool(DialogTool tool, const std::vector<std::string>& args, s
     if (!CanAskUser())
         return AskResult::NotRun;
     bool ran = false;
-    bool ok = RunTool(tool == DialogTool::Yad ? "yad" : "zenity", args, rows, answer, &ran);
+    ModalBoxScope modal;
+    bool ok = RunTool(tool == DialogTool::Yad ? "yad" : "zenity", WithOwner(tool, args), rows, answer, &ran);
     if (!ran)
         return AskResult::NotRun;
     return ok ? AskResult::Answered : AskResult::Cancelled;

@@ -4,6 +4,7 @@
 #include "platform/messagebox.h"
 
 #include "platform/codepage.h"
+#include "platform/modal_box.h"
 #include "platform/termination.h"
 
 #include <SDL.h>
@@ -232,6 +233,8 @@ std::vector<std::string> ZenityBoxArguments(const char* text, const char* captio
     std::vector<std::string> args = {buttons.count == 1 ? "--info" : "--question", "--no-markup",
                                      std::string("--icon-name=") + iconName, std::string("--title=") + caption,
                                      std::string("--text=") + text};
+    for (std::string& owner : ZenityOwnerArguments())
+        args.push_back(owner);
     if (buttons.count == 1) {
         args.push_back("--ok-label=OK");
     } else if (buttons.count == 2) {
@@ -347,6 +350,8 @@ int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type)
     Cp1252ToUtf8(title, utf8Title, sizeof utf8Title);
     ButtonSet buttons = ButtonsOf(type);
     if (HasDisplay()) {
+        // Every box is task-modal and in front of the map window.
+        ModalBoxScope modal;
         WatchTerminationSignals();
         int chosen = ShowWithZenity(utf8Text, utf8Title, type, buttons);
         if (chosen <= 0)

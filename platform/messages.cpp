@@ -36,11 +36,13 @@ static std::atomic<std::thread::id> GuiThread{};
 
 void NoteGuiThread() { GuiThread = std::this_thread::get_id(); }
 
-static bool OnGuiThread()
+bool IsGuiThread()
 {
     std::thread::id gui = GuiThread.load();
     return gui == std::thread::id() || gui == std::this_thread::get_id();
 }
+
+static bool OnGuiThread() { return IsGuiThread(); }
 
 static void PushMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -429,9 +431,11 @@ static void PumpSdlEvents()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return;
+    FollowModalBoxes();
     SDL_Event e;
     while (SDL_PollEvent(&e))
-        TranslateSdlEvent(&e);
+        if (!DropWhileModal(&e))
+            TranslateSdlEvent(&e);
 }
 
 static void EndQuietSizeMoves()

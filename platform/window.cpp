@@ -6,6 +6,7 @@
 #include "platform/window_internal.h"
 
 #include "platform/codepage.h"
+#include "platform/modal_box.h"
 #include "platform/termination.h"
 
 #include <SDL2/SDL.h>
@@ -86,6 +87,9 @@ bool EnsureSdlVideo()
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // A click that activates the window is also a click, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // No grab of the pointer beyond the display's own while a button is
+    // held: a box opened by a click must have the pointer.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     VideoStartedHere = true;
@@ -415,6 +419,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         return nullptr;
     }
     record->sdlId = SDL_GetWindowID(record->sdl);
+    record->keptAbove = (flags & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
     record->proc = windowClass->proc;
     record->icon = windowClass->icon;
     record->style = style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
@@ -537,10 +542,19 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point)
     return TRUE;
 }
 
+void KeepAbove(WindowRecord* record, bool above)
+{
+    SDL_SetWindowAlwaysOnTop(record->sdl, above ? SDL_TRUE : SDL_FALSE);
+    record->keptAbove = above;
+}
+
 static void SetTopmost(WindowRecord* record, bool topmost)
 {
-    SDL_SetWindowAlwaysOnTop(record->sdl, topmost ? SDL_TRUE : SDL_FALSE);
     record->exStyle = topmost ? (record->exStyle | WS_EX_TOPMOST) : (record->exStyle & ~WS_EX_TOPMOST);
+    // While a box is open the box stays in front; the window takes the band
+    // when the box closes.
+    if (!topmost || !IsModalBoxOpen())
+        KeepAbove(record, topmost);
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags)

@@ -21,6 +21,9 @@ struct WindowRecord {
     ShowState state = ShowState::Normal;
     bool visible = false;
     bool active = false;
+    // Whether the window manager was asked to keep it above the others: the
+    // WS_EX_TOPMOST style, except while a box is open.
+    bool keptAbove = false;
     bool paintPending = false;
     // Outer rectangle of the window in the normal state (the placement's).
     RECT normalRect = {};
@@ -73,6 +76,14 @@ void TranslateSdlEvent(const void* sdlEvent);
 void DropMessagesFor(HWND hwnd);
 // The calling thread owns the windows from now on.
 void NoteGuiThread();
+// Whether the calling thread owns the windows (true before any does).
+bool IsGuiThread();
+// Boxes (modal_box.cpp): the pump follows the boxes open, and drops the
+// input that comes while one is.
+void FollowModalBoxes();
+// Asks for the keep-above state of the window (or its end).
+void KeepAbove(WindowRecord* record, bool above);
+bool DropWhileModal(const void* sdlEvent);
 void ResetMessageQueue();
 // Cursors (cursors.cpp).
 void FreeCursors();

@@ -124,7 +124,7 @@ bool BindConnector(HMODULE module)
 void ShowConnectorMissing()
 {
     MessageBoxA(nullptr, GetErrorText(1), "Zorizeruverovu", MB_OK | MB_TASKMODAL | MB_TOPMOST);
-    Settings.UseSimulator = SimulatorP3dLast;
+    SelectP3dSimulator();
 }
 
 // The connector's open and close, with anything they throw taken as failure.
@@ -538,7 +538,7 @@ void PollP3dSimConnect()
     } else if (SimConnection != nullptr) {
         HRESULT result = Calls.callDispatch(SimConnection, P3dDispatch, nullptr);
         if (QuitReceived || FAILED(result))
-            CloseP3dSimConnect();
+            DisconnectP3dSimConnect();
     }
     if (Connected.load() && !IsP3dLinkRunning())
         StartP3dLink();
@@ -554,7 +554,13 @@ void ConnectP3dLink()
     StartP3dLink();
 }
 
-void CloseP3dSimConnect()
+void SelectP3dSimulator()
+{
+    DisconnectP3dSimConnect();
+    Settings.UseSimulator = SimulatorP3dLast;
+}
+
+void DisconnectP3dSimConnect()
 {
     if (!ConnectorLoaded.load() || SimConnection == nullptr || IsDisplayResetting())
         return;

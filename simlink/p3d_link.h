@@ -17,7 +17,9 @@ void PollP3dSimConnect();
 void ConnectP3dLink();
 // Closes the session (not while the display is re-created) and stops the
 // companion.
-void CloseP3dSimConnect();
+void DisconnectP3dSimConnect();
+// The connector loader's choice: the session closed, Prepar3D (3) selected.
+void SelectP3dSimulator();
 // Any thread.
 bool IsP3dConnected();
 bool P3dStartTraffic();

@@ -60,7 +60,7 @@ static const SimLinkOps P3dLinkOps = {.getVar = P3dGetVar,
                                       .autoStart = PollP3dSimConnect,
                                       .connect = ConnectP3dLink,
                                       .isConnected = IsP3dConnected,
-                                      .stop = CloseP3dSimConnect,
+                                      .stop = DisconnectP3dSimConnect,
                                       .negativeKindsToZero = true};
 
 // Indexed by UseSimulator; row 0 is no simulator.
@@ -133,9 +133,10 @@ static const SimLinkOps* SelectedLink()
 
 void SimLinkGetVar(SimVarId id, double* out)
 {
-    if ((id == SimVarLatitude || id == SimVarLongitude) && ManualPositionMode.load()) {
-        if (ManualPositionValid.load())
-            *out = id == SimVarLatitude ? ManualPosition.latitude.load() : ManualPosition.longitude.load();
+    // Until a position is picked the map stays on the aircraft, so that the
+    // manual position starts from there.
+    if ((id == SimVarLatitude || id == SimVarLongitude) && ManualPositionMode.load() && ManualPositionValid.load()) {
+        *out = id == SimVarLatitude ? ManualPosition.latitude.load() : ManualPosition.longitude.load();
         return;
     }
     if (const SimLinkOps* link = SelectedLink())

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -222,6 +223,44 @@ TEST_F(HelperProgramTest, MessageBoxHelperShowsItsTextAsPlainText)
     ToggleWeather();
     ASSERT_EQ(zenity.Calls(), 1);
     EXPECT_NE(zenity.Arguments().find("--no-markup\n"), std::string::npos) << zenity.Arguments();
+}
+
+// A helper's dialog belongs to the map window (whose X window the map hands
+// on): zenity is made its modal dialog, which the window manager keeps in
+// front of the map; yad keeps above and opens at the map window's centre,
+// which the exchange file carries.
+TEST_F(HelperProgramTest, HelperDialogsOpenInFrontOfTheMapAtItsCentre)
+{
+    Install("TVLMessageBox");
+    Install("Markel");
+    setenv("TVL_DIALOG_OWNER", "4242", 1);
+    {
+        FakeZenity zenity;
+        zenity.Answer("", 1);
+        Settings.UseSimulator = SimulatorXPlane;
+        Settings.WeatherState = 0;
+        Settings.WeatherMessage = 0;
+        ToggleWeather();
+        ASSERT_EQ(zenity.Calls(), 1);
+        EXPECT_NE(zenity.Arguments().find("--modal\n--attach=4242\n"), std::string::npos) << zenity.Arguments();
+    }
+    FakeZenity yad("yad");
+    yad.Answer("", 1);
+    RunSymbolSizeDialog();
+    unsetenv("TVL_DIALOG_OWNER");
+    ASSERT_EQ(yad.Calls(), 1);
+    std::string centreFile = folder / "centre.txt";
+    FILE* f = std::fopen(centreFile.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    WriteWindowCentre(f);
+    std::fclose(f);
+    int cx = 0, cy = 0;
+    ASSERT_EQ(std::sscanf(ReadFileText(centreFile).c_str(), "%d %d", &cx, &cy), 2);
+    std::string args = yad.Arguments();
+    EXPECT_NE(args.find("--on-top\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("--posx=" + std::to_string(cx - 200 > 0 ? cx - 200 : 0) + "\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("--posy="), std::string::npos) << args;
+    EXPECT_EQ(args.find("--center\n"), std::string::npos) << args;
 }
 
 TEST_F(HelperProgramTest, ListChoiceGivesOnlyAnEntryOfTheList)

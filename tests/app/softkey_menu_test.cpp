@@ -14,6 +14,8 @@
 #include "display/aircraft_values.h"
 #include "display/frame_update.h"
 #include "display/map_view.h"
+#include "display/screen_buttons.h"
+#include "display/softkey_pages.h"
 #include "navdata/flight_plan.h"
 #include "navdata/route_navigation.h"
 #include "simlink/sim_link.h"
@@ -129,6 +131,21 @@ TEST_F(SoftkeyMenuTest, KeysOfPagesLeadWhereTheirLabelsSay)
     ExpectPage(MenuMain, 0);
 }
 
+// Every key of the map-type page, its back key too, closes the NEAREST page
+// and lets go of the airport it showed.
+TEST_F(SoftkeyMenuTest, TheMapTypePagesBackKeyLeavesTheNearestPage)
+{
+    Press({0});
+    ExpectPage(MenuMapTypes, 0);
+    ToggleNearestPage();
+    ASSERT_TRUE(IsNearestPageOpen());
+    ASSERT_NE(Settings.NavAirport, 0);
+    Press({6});
+    ExpectPage(MenuMain, 0);
+    EXPECT_FALSE(IsNearestPageOpen());
+    EXPECT_EQ(Settings.NavAirport, 0);
+}
+
 TEST_F(SoftkeyMenuTest, AirspaceClassesToggleTheirOwnPosition)
 {
     SetSoftkeyLevel(MenuNavData, 1);
@@ -232,9 +249,10 @@ TEST_F(SoftkeyMenuTest, WidthsStayDrawableAndTheDirectToColourChoosesItsWidth)
     for (int i = 0; i < 30; ++i)
         Press({5});
     EXPECT_EQ(Settings.FlightplanWidth, 1.0);
+    // Each step adds 1.0, with no ceiling: 30 steps from 1.0 give 31.0.
     for (int i = 0; i < 30; ++i)
         Press({4});
-    EXPECT_EQ(Settings.FlightplanWidth, 20.0);
+    EXPECT_EQ(Settings.FlightplanWidth, 31.0);
     SetSoftkeyLevel(MenuOptions, 2);
     Press({12});  // the direct-to colour (cancelled)
     EXPECT_EQ(GetWidthTarget(), WidthDirTo);
@@ -453,6 +471,31 @@ TEST_F(SoftkeyBarTest, WithoutTheBezelTheRowsMoveDown)
     EXPECT_FALSE(SoftkeyBarClick(Column(4), 380));
     ASSERT_TRUE(SoftkeyBarClick(Column(4), 500));
     EXPECT_EQ(Settings.Tooltips, 0);
+}
+
+// PANEL flips the bezel: the softkeys' screen buttons (their tooltips) take
+// the rectangles of the layout now shown, at once.
+TEST_F(SoftkeyBarTest, PanelLaysTheScreenButtonsOutForTheNewLayout)
+{
+    SetSoftkeyLevel(MenuMain, 0);
+    Settings.FrameState = 0;
+    LayoutSoftkeys();
+    LayoutScreenButtons();
+    ScreenButton& first = ScreenButtons[FirstSoftkeyButton];
+    ScreenButton& top = ScreenButtons[FirstSoftkeyButton + 2 * SoftkeysPerRow];
+    first.y2 = top.y2 = -1;
+    Press({8});  // PANEL: the bezel goes
+    ASSERT_EQ(Settings.FrameState, 1);
+    int offset = 480 - ScreenLayout.MapRectY - ScreenLayout.MapRectH;
+    EXPECT_EQ(first.y2, SoftkeyRowY + offset);
+    EXPECT_EQ(top.y2, SoftkeyRowY + offset - 2 * SoftkeyRowStep);
+    EXPECT_EQ(first.x2, first.x);
+    EXPECT_EQ(first.h2, SoftkeyRowStep);
+    first.y = -1;
+    SetSoftkeyLevel(MenuMain, 0);
+    Press({8});  // and comes back
+    ASSERT_EQ(Settings.FrameState, 0);
+    EXPECT_EQ(first.y, SoftkeyRowY);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "display/map_redraw.h"
 #include "display/map_types.h"
 #include "maps/local_maps.h"
+#include "maps/terrain_awareness.h"
 #include "maps/tile_grid.h"
 #include "display/zoom_animation.h"
 #include "platform/window.h"
@@ -399,6 +400,28 @@ TEST_F(FrameStepsTest, TheTrackRecordsTheAircraftWhileTheMapIsElsewhere)
     Settings.PlotTrack = 0;
     ClearTrack();
     PixelsPerDegreeKnown = 0;
+}
+
+// Without a plan shown, an aircraft on the ground puts the GPWS phase back
+// to departure; with the plan shown the phase stays.
+TEST_F(FrameStepsTest, OnTheGroundWithoutAPlanTheFlightPhaseIsDeparture)
+{
+    Settings.UseSimulator = SimulatorMsfs;
+    int planState = Settings.FlightPlanState;
+    Settings.FlightPlanState = 1;
+    LinkAircraftState[LinkHeightAboveGround] = 0;
+    SetAutoFlightMode(2);
+    Frame(100.0);
+    EXPECT_EQ(GetAutoFlightMode(), 2);
+    Settings.FlightPlanState = 0;
+    LinkAircraftState[LinkHeightAboveGround] = 1000;
+    Frame(100.1);
+    EXPECT_EQ(GetAutoFlightMode(), 2) << "in the air the phase stays";
+    LinkAircraftState[LinkHeightAboveGround] = 0;
+    Frame(100.2);
+    EXPECT_EQ(GetAutoFlightMode(), 0);
+    LinkAircraftState[LinkHeightAboveGround] = 1000;
+    Settings.FlightPlanState = planState;
 }
 
 TEST_F(FrameStepsTest, NoTileGridIsRequestedWhileTheWindowWaitsForItsRelayout)

@@ -182,7 +182,7 @@ protected:
 
     void TearDown() override
     {
-        CloseP3dSimConnect();
+        DisconnectP3dSimConnect();
         StopAndJoinUdpLinkThread();
         UseP3dConnectorCalls(nullptr);
         SimConnectQueueEnable(false);
@@ -526,6 +526,17 @@ TEST_F(P3dLinkTest, QuitClosesTheSessionAndTheCompanionAndTheNextPollProbesAgain
     EXPECT_EQ(SimConnectQueueCount(SimWireAddToDataDefinition, P3dUserDefinition), 23u);
 }
 
+// The connector loader's choice of Prepar3D closes the open session first.
+TEST_F(P3dLinkTest, SelectingPrepar3dDisconnectsTheSession)
+{
+    ConnectReady();
+    Settings.UseSimulator = SimulatorSimConnectConfig;
+    SelectP3dSimulator();
+    EXPECT_FALSE(IsP3dConnected());
+    EXPECT_FALSE(IsP3dLinkRunning());
+    EXPECT_EQ(Settings.UseSimulator.load(), SimulatorPrepar3d);
+}
+
 // One frame of the display, which starts and polls the link.
 void Frame()
 {
@@ -572,11 +583,11 @@ TEST_F(P3dLinkTest, NothingClosesWhileTheDisplayIsRecreated)
 {
     ConnectReady();
     SetDisplayResetting(1);
-    CloseP3dSimConnect();
+    DisconnectP3dSimConnect();
     EXPECT_TRUE(IsP3dConnected());
     EXPECT_TRUE(IsP3dLinkRunning());
     SetDisplayResetting(0);
-    CloseP3dSimConnect();
+    DisconnectP3dSimConnect();
     EXPECT_FALSE(IsP3dConnected());
 }
 

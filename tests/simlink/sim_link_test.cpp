@@ -67,14 +67,18 @@ TEST_F(SimLinkTest, ZeroLatitudeGivesHomeForBothIds)
     EXPECT_EQ(PositionOrHome(SimVarLongitude, 47.0, 8.0), 8.0);
 }
 
-TEST_F(SimLinkTest, ManualModeWithoutAPointLeavesTheCallersValue)
+// MOVE MAP once sent the map to 0 N 0 E: until a point is picked the
+// position is the aircraft's, where the manual position starts.
+TEST_F(SimLinkTest, ManualModeWithoutAPointGivesTheAircraftsPosition)
 {
     RegisterAndReceive(47.0, 8.0, 123.0);
     ManualPositionMode = 1;
     ManualPositionValid = 0;
-    double lat = -1.0;
+    double lat = -1.0, lon = -1.0;
     SimLinkGetVar(SimVarLatitude, &lat);
-    EXPECT_EQ(lat, -1.0);
+    SimLinkGetVar(SimVarLongitude, &lon);
+    EXPECT_EQ(lat, 47.0);
+    EXPECT_EQ(lon, 8.0);
     double heading = 0.0;
     LastDataTime = -100.0;  // no extrapolation
     SimLinkGetVar(SimVarHeading, &heading);
@@ -82,7 +86,6 @@ TEST_F(SimLinkTest, ManualModeWithoutAPointLeavesTheCallersValue)
     ManualPosition.latitude = 12.0;
     ManualPosition.longitude = 13.0;
     ManualPositionValid = 1;
-    double lon = 0.0;
     SimLinkGetVar(SimVarLatitude, &lat);
     SimLinkGetVar(SimVarLongitude, &lon);
     EXPECT_EQ(lat, 12.0);

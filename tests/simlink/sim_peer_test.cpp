@@ -284,7 +284,7 @@ TEST_F(SimPeerTest, P3dFliesThroughTheConnectorWithTheCompanionsPlanButtonsAndTr
         },
         Wait));
     EXPECT_TRUE(IsP3dConnected());
-    CloseP3dSimConnect();
+    DisconnectP3dSimConnect();
     UnloadP3dConnector();
     std::string rec = Recorded();
     EXPECT_GE(CountLines(rec, "type=4 "), 2) << rec;

@@ -131,6 +131,25 @@ bool LoadPicture(const std::string& path, Picture* out)
     return true;
 }
 
+bool SavePicture(const Picture& picture, const std::string& path)
+{
+    FIBITMAP* dib = FreeImage_Allocate(picture.width, picture.height, 24);
+    if (!dib)
+        return false;
+    for (int y = 0; y < picture.height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(dib, picture.height - 1 - y);
+        for (int x = 0; x < picture.width; ++x) {
+            uint32_t c = picture.At(x, y);
+            line[3 * x + FI_RGBA_RED] = static_cast<BYTE>(c >> 16);
+            line[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(c >> 8);
+            line[3 * x + FI_RGBA_BLUE] = static_cast<BYTE>(c);
+        }
+    }
+    bool saved = FreeImage_Save(FIF_PNG, dib, path.c_str(), PNG_DEFAULT) != 0;
+    FreeImage_Unload(dib);
+    return saved;
+}
+
 Picture RunForScreenshot(Child* program, const std::string& system, const std::string& shot,
                          const std::string& output, int frames)
 {

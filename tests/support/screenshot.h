@@ -12,6 +12,7 @@ struct Picture {
 };
 
 bool LoadPicture(const std::string& path, Picture* out);
+bool SavePicture(const Picture& picture, const std::string& path);
 class Child;
 // The map program from the shipped root run headless on a copied root's
 // System folder, ended after exitFrames frames with a screenshot of frame

@@ -2,6 +2,7 @@
 #include "tests/support/virtual_display.h"
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -135,8 +136,116 @@ bool VirtualDisplay::Start(int width, int height)
     return true;
 }
 
+bool VirtualDisplay::StartWindowManager()
+{
+    if (name_.empty() || !OnPath("openbox") || !OnPath("xprop"))
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    char program[] = "openbox";
+    char noSession[] = "--sm-disable";
+    char* argv[] = {program, noSession, nullptr};
+    int failed = posix_spawnp(&manager_, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        manager_ = -1;
+        return false;
+    }
+    // It manages windows once it names itself on the root window.
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+std::vector<std::string> VirtualDisplay::Stacking() const
+{
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400008, 0x600003"
+    std::string line = RunTool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+    std::vector<std::string> ids;
+    size_t at = line.find('#');
+    while (at != std::string::npos) {
+        at = line.find("0x", at);
+        if (at == std::string::npos)
+            break;
+        size_t end = line.find_first_not_of("0123456789abcdefx", at);
+        ids.push_back(std::to_string(std::stoul(line.substr(at, end - at), nullptr, 16)));
+        at = end;
+    }
+    return ids;
+}
+
+void VirtualDisplay::Click(int x, int y) const
+{
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    RunTool({"xdotool", "mousedown", "1"});
+    std::this_thread::sleep_for(120ms);
+    RunTool({"xdotool", "mouseup", "1"});
+}
+
+bool VirtualDisplay::Geometry(const std::string& window, int* x, int* y, int* width, int* height) const
+{
+    // xwininfo tells where the window lies under the window manager's frame.
+    std::string info = RunTool({"xwininfo", "-id", window});
+    auto value = [&](const char* key, int* out) {
+        size_t at = info.find(key);
+        if (at == std::string::npos)
+            return false;
+        *out = std::atoi(info.c_str() + at + std::strlen(key));
+        return true;
+    };
+    return value("Absolute upper-left X:", x) && value("Absolute upper-left Y:", y) && value("Width:", width) &&
+           value("Height:", height);
+}
+
+bool VirtualDisplay::Screenshot(const std::string& path, Picture* out) const
+{
+    // xwd's dump: a header of big-endian 32-bit fields, the colour map, then
+    // the pixels; a 24-bit screen comes as 32 bits a pixel.
+    std::string dump = RunTool({"xwd", "-root", "-silent"});
+    auto field = [&](size_t index) -> uint32_t {
+        if (dump.size() < (index + 1) * 4)
+            return 0;
+        const auto* b = reinterpret_cast<const unsigned char*>(dump.data() + index * 4);
+        return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    };
+    uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    size_t start = headerSize + static_cast<size_t>(colours) * 12;
+    size_t bytes = bitsPerPixel / 8;
+    if (width == 0 || height == 0 || (bytes != 3 && bytes != 4) || bytesPerLine < width * bytes ||
+        dump.size() < start + size_t{bytesPerLine} * height)
+        return false;
+    out->width = static_cast<int>(width);
+    out->height = static_cast<int>(height);
+    out->rgb.assign(size_t{width} * height, 0);
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) {
+            const auto* p = reinterpret_cast<const unsigned char*>(dump.data() + start + size_t{y} * bytesPerLine +
+                                                                   x * bytes);
+            // Least significant byte first: blue, green, red.
+            uint32_t r = byteOrder == 0 ? p[2] : p[bytes - 3];
+            uint32_t g = byteOrder == 0 ? p[1] : p[bytes - 2];
+            uint32_t b = byteOrder == 0 ? p[0] : p[bytes - 1];
+            out->rgb[size_t{y} * width + x] = r << 16 | g << 8 | b;
+        }
+    return SavePicture(*out, path);
+}
+
 void VirtualDisplay::Stop()
 {
+    if (manager_ > 0) {
+        kill(manager_, SIGTERM);
+        int status = 0;
+        waitpid(manager_, &status, 0);
+        manager_ = -1;
+    }
     if (server_ > 0) {
         kill(server_, SIGTERM);
         int status = 0;

@@ -3,6 +3,8 @@
 // yad, the map window). The server picks a free display itself.
 #pragma once
 
+#include "tests/support/screenshot.h"
+
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -23,6 +25,10 @@ public:
     // Starts the server (width x height, 24 bits) and points DISPLAY at it,
     // with GTK's accessibility bus off; false when it gave no display.
     bool Start(int width = 1024, int height = 768);
+    // Starts a window manager (openbox) on the server and waits until it
+    // manages windows (bounded); false when none is installed or it did not
+    // come up.
+    bool StartWindowManager();
     // Ends the server, which also ends every window still open on it.
     void Stop();
     const std::string& Name() const { return name_; }
@@ -32,7 +38,20 @@ public:
     // Gives the window the keyboard, types text and presses the keys.
     void Keys(const std::string& window, const std::string& text, const std::vector<std::string>& keys) const;
 
+    // The whole screen as it is now (xwd), written to path as a PNG and read
+    // into *out; false when it could not be taken.
+    bool Screenshot(const std::string& path, Picture* out) const;
+    // The client windows from the bottom of the stack to its top, as the
+    // window manager keeps them (ids as xdotool gives them).
+    std::vector<std::string> Stacking() const;
+    // A left click of a user's speed (the button held 120 ms) at a point of
+    // the screen.
+    void Click(int x, int y) const;
+    // A window's place and size on the screen; false when it has none.
+    bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) const;
+
 private:
     pid_t server_ = -1;
+    pid_t manager_ = -1;
     std::string name_;
 };
