@@ -24,6 +24,7 @@
 #include "render/bitmap_fonts.h"
 #include "render/polylines.h"
 #include "render/snapshot.h"
+#include "render/screen_centre.h"
 #include "render/system_text.h"
 
 #include <algorithm>
@@ -665,12 +666,16 @@ void DrawNavigationLayer(int width, int height)
     if (!TakeFrame(&fr, width, height))
         return;
     SymbolsThisPass = 0;
+    // The symbols are turned by the label angle (none into a turned snapshot).
+    const float frameAngle = ViewAngle;
+    ViewAngle = fr.labelAngle;
     DrawFixes(fr);
     DrawObstacleSymbols(fr);
     DrawAirports(fr);
     if (!Settings.AirportChart && Settings.NavAirport)
         DrawNearestPanel(width, height);
     DrawNavaids(&fr);
+    ViewAngle = frameAngle;
     SnapshotHoldsSymbols = Settings.RenderToTexture == 2 && SymbolsThisPass > 0;
     if (SymbolsThisPass > 0)
         NavSymbolsChanged = 1;
