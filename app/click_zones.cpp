@@ -364,6 +364,9 @@ bool MapAreaMouse(uint32_t point, int32_t event)
 
 void ZoomOutStep(uint32_t, int32_t event)
 {
+    // The snapshot of the old zoom is not shown while the zoom changes; the
+    // frame update unlocks it when the step has settled.
+    SetSnapshotLock(1);
     if (event == ZoneLeftClick)
         ZoomStep(-1);
     else if (event == ZoneRightClick)
@@ -372,6 +375,7 @@ void ZoomOutStep(uint32_t, int32_t event)
 
 void ZoomInStep(uint32_t, int32_t event)
 {
+    SetSnapshotLock(1);
     if (event == ZoneLeftClick)
         ZoomStep(1);
     else if (event == ZoneRightClick)

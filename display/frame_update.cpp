@@ -35,6 +35,7 @@
 #include "platform/threads.h"
 #include "platform/units.h"
 #include "platform/window.h"
+#include "render/snapshot.h"
 #include "simlink/sim_link.h"
 #include "simlink/traffic_advisory.h"
 
@@ -389,6 +390,13 @@ static void AnimateZoom(const FrameUpdateOutputs& out, double now)
         AnimateTileZoom(&rect, TruncateToInt(out.offsetX), TruncateToInt(out.offsetY), StoredWidth, StoredHeight, now);
     } else {
         AnimateLocalZoom(&rect, out.offsetX, out.offsetY, ViewWidth, ViewHeight, now);
+    }
+    // A zoom step locked the snapshot; once no step is under way the layers
+    // are captured afresh at the new zoom.
+    bool stepping = TileMapFlag.load() ? IsTileZoomAnimationRunning() : IsLocalZoomRequested();
+    if (SnapshotTarget.locked && !stepping) {
+        SetSnapshotLock(0);
+        InvalidateSnapshot();
     }
 }
 

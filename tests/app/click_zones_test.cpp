@@ -203,6 +203,25 @@ TEST_F(ClickZonesTest, AirportDiagramZoomsItsOwnScale)
     Settings.SelectedAirport[0] = '\0';
 }
 
+TEST_F(ClickZonesTest, ZoomStepsLockTheSnapshotBeforeTheyZoom)
+{
+    Settings.GPSMode = 0;
+    Settings.AirportOverlay = 0;
+    std::snprintf(Settings.SelectedAirport, sizeof(Settings.SelectedAirport), "EDDH");
+    for (auto step : {OnZoomIn, OnZoomOut}) {
+        for (int32_t event : {ZoneLeftClick, ZoneRightClick}) {
+            SetSnapshotLock(0);
+            step(0, event);
+            EXPECT_EQ(SnapshotTarget.locked, 1) << event;
+        }
+    }
+    SetSnapshotLock(0);
+    MapAreaMouse(At(300, 200), ZoneWheelForward);
+    EXPECT_EQ(SnapshotTarget.locked, 1);
+    SetSnapshotLock(0);
+    Settings.SelectedAirport[0] = '\0';
+}
+
 TEST_F(ClickZonesTest, TopBarClicksOpenTheMenuOrAskBeforeExit)
 {
     Settings.Softkeys = 0;
