@@ -122,14 +122,13 @@ void DrawFigure(int32_t value, int size, float x, float y, uint32_t colour)
 TerrainBoxFigures ComputeTerrainBoxFigures(int32_t elevationFeet, int32_t msaFeet, int blinkCounter,
                                            double aircraftAltitude)
 {
-    // Hundreds of feet rounded up: a figure below the grid's highest terrain
-    // would tell the pilot there is more room than there is.
-    auto hundreds = [](int32_t feet) {
-        int64_t h = feet >= 0 ? (static_cast<int64_t>(feet) + 99) / 100 : feet / 100;
-        return static_cast<int32_t>(h);
-    };
+    // Hundreds of feet, truncated; the elevation is shown 1000 ft (2000 ft
+    // from 8000 ft on) lower and the MSA 2000 ft (1000 ft from 8000 ft on).
+    auto hundreds = [](int32_t feet) { return feet / 100; };
     int32_t e = hundreds(elevationFeet);
+    e -= e < 80 ? 10 : 20;
     int32_t m = hundreds(msaFeet);
+    m -= m < 80 ? 20 : 10;
     TerrainBoxFigures f{e / 10, e - 10 * (e / 10), false, false};
     if (blinkCounter > 2 && m / 10 > e / 10) {
         f = TerrainBoxFigures{m / 10, m - 10 * (m / 10), true, false};
