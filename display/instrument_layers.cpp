@@ -109,12 +109,12 @@ void DrawLegendPicture(const MapArea& m)
     DrawSprite(slot, BezelShown ? m.left : 0.0f, y, White, 0, 0.18f, QuadPlacement::VirtualScreen);
 }
 
-void DrawFigure(int32_t value, int size, float x, float y, uint32_t colour)
+void DrawFigure(int32_t value, int size, float x, float y, uint32_t colour, int alignment)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", value);
     SetFontSize(size);
-    DrawText(text, x, y, colour, 0);
+    DrawText(text, x, y, colour, alignment);
 }
 
 } // namespace
@@ -169,17 +169,14 @@ void DrawTerrainValueBox()
     DimColour(&border, White);
     ScreenRect box{right - (narrow ? 71.0f : 68.0f), right, top, top + 41};
     DrawBox(&box, BoxShade, 0, QuadPlacement::VirtualScreen, border, 1);
-    bool twoDigits = f.thousands >= 10 || f.thousands <= -10;
-    float bigX;
-    if (narrow)
-        bigX = right - (twoDigits ? 49 : 37);
-    else if (f.msa)
-        bigX = right - (twoDigits ? 41 : 34);
-    else
-        bigX = right - (twoDigits ? 49 : 32);
+    // The big figure ends a little left of where the small one starts,
+    // whatever its digits, and the small one sits on the big one's baseline
+    // (about 7 units below its top at font 24 against 16), inside the box.
+    float smallX = right - (narrow ? 31 : 30);
     float bigY = m.top + 40 + 57 + StatusLine3Offset();
-    DrawFigure(f.thousands, 24, bigX, bigY, valueColour);
-    DrawFigure(f.hundreds, 16, right - (narrow ? 31 : 30), bigY + 12, valueColour);
+    float smallY = bigY + 7.2f * (ScreenScaleY > 0 ? TextScale / ScreenScaleY : 1.0f);
+    DrawFigure(f.thousands, 24, smallX - 3, bigY, valueColour, 2);
+    DrawFigure(f.hundreds, 16, smallX, smallY, valueColour, 0);
     SetFontSize(12);
     DrawText("MEA", right - (narrow ? 44 : 40), top, 0xFFFFD756u, 0);
 }
