@@ -35,6 +35,19 @@ int32_t AircraftSpriteSlot(int32_t icon)
     return SpriteAircraft + (icon >= 0 && icon <= 5 ? icon : 0);
 }
 
+// A map point whose client pixel lies in the map window: the bezel's map
+// rectangle, or the whole client area without the bezel.
+static bool InsideMapWindow(float x, float y)
+{
+    float px = 0, py = 0;
+    ToClientPixels(x, y, &px, &py);
+    if (!BezelShown)
+        return px >= 0 && px <= RenderDevice.clientWidth && py >= 0 && py <= RenderDevice.clientHeight;
+    float left = ScreenLayout.MapRectX * ScreenScaleX, top = ScreenLayout.MapRectY * ScreenScaleY;
+    return px >= left && px <= left + ScreenLayout.MapRectW * ScreenScaleX && py >= top &&
+           py <= top + ScreenLayout.MapRectH * ScreenScaleY;
+}
+
 void DrawAircraftSymbol(float mapAngle, float trackAngle, float headingOffset)
 {
     if (Settings.AirportChart || MapPanning)
@@ -46,11 +59,11 @@ void DrawAircraftSymbol(float mapAngle, float trackAngle, float headingOffset)
     float cx = static_cast<float>(ScreenCentre.x), cy = static_cast<float>(ScreenCentre.y);
     float halfW = s.width / 2.0f, halfH = s.height / 2.0f;
     if (Settings.NavAirport && !Settings.AirportOverlay && GetPlanEditMode() == PlanEditNone) {
-        double ax = 0, ay = 0;
-        LatLonToAirportViewXY(&ax, &ay, MapCenter.longitude.load(), MapCenter.latitude.load());
-        double k = FrameZoom * GetTextScale();
-        float x = static_cast<float>(cx + k * ax) - halfW, y = static_cast<float>(cy + k * ay) - halfH;
-        if (y > 47 / ScreenScaleY)
+        // The frame's outputs hold the centre in the diagram's units (y up).
+        double k = static_cast<double>(FrameZoom) * MapScale;
+        float x = static_cast<float>(cx + k * CurrentFrame.offsetX) - halfW;
+        float y = static_cast<float>(cy - k * CurrentFrame.offsetY) - halfH;
+        if (y > 47 / ScreenScaleY && InsideMapWindow(x + halfW, y + halfH))
             DrawSprite(slot, x, y, Settings.AircraftColor, mapAngle, 1.0f, QuadPlacement::MapPixels,
                        OwnAngle{trackAngle + headingOffset});
         return;
