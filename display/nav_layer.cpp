@@ -373,7 +373,9 @@ static bool DrawStoredSnapshot()
 {
     if (Settings.RenderToTexture != 2)
         return false;
-    double x = CurrentFrame.offsetX * FrameZoom * MapScale, y = CurrentFrame.offsetY * FrameZoom * MapScale;
+    // The pan moves the stored layer with the tiles.
+    double x = CurrentFrame.offsetX * FrameZoom * MapScale + MapPanOffset.x;
+    double y = CurrentFrame.offsetY * FrameZoom * MapScale - MapPanOffset.y;  // y up
     bool shifted = !(!Settings.AirportOverlay && Settings.NavAirport && !IsNearestPageShown());
     if (DrawSnapshot(x, y, CurrentFrame.mapRotation, shifted))
         return true;
