@@ -285,13 +285,6 @@ static void ProjectCentre(FrameUpdateOutputs* out)
     CentreGridY = y;
     out->offsetX = static_cast<float>(x);
     out->offsetY = static_cast<float>(y);
-    if (Settings.NavAirport && !Settings.AirportOverlay) {
-        // The diagram's own units: where the centre lies in the airport view.
-        double ax = 0, ay = 0;
-        LatLonToAirportViewXY(&ax, &ay, MapCenter.longitude.load(), MapCenter.latitude.load());
-        out->offsetX = static_cast<float>(AirportZoomFactor * ax);
-        out->offsetY = static_cast<float>(-AirportZoomFactor * ay);
-    }
 }
 
 void ComputeFrameRotation(bool trackUp, bool northUpMode, int32_t chartRotationDeg, double trackAngle,

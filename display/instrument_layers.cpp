@@ -59,10 +59,10 @@ void DrawAircraftSymbol(float mapAngle, float trackAngle, float headingOffset)
     float cx = static_cast<float>(ScreenCentre.x), cy = static_cast<float>(ScreenCentre.y);
     float halfW = s.width / 2.0f, halfH = s.height / 2.0f;
     if (Settings.NavAirport && !Settings.AirportOverlay && GetPlanEditMode() == PlanEditNone) {
-        // The frame's outputs hold the centre in the diagram's units (y up).
-        double k = static_cast<double>(FrameZoom) * MapScale;
-        float x = static_cast<float>(cx + k * CurrentFrame.offsetX) - halfW;
-        float y = static_cast<float>(cy - k * CurrentFrame.offsetY) - halfH;
+        double ax = 0, ay = 0;
+        LatLonToAirportViewXY(&ax, &ay, MapCenter.longitude.load(), MapCenter.latitude.load());
+        double k = FrameZoom * GetTextScale();
+        float x = static_cast<float>(cx + k * ax) - halfW, y = static_cast<float>(cy + k * ay) - halfH;
         if (y > 47 / ScreenScaleY && InsideMapWindow(x + halfW, y + halfH))
             DrawSprite(slot, x, y, Settings.AircraftColor, mapAngle, 1.0f, QuadPlacement::MapPixels,
                        OwnAngle{trackAngle + headingOffset});
