@@ -34,7 +34,7 @@ class TrackUpTest : public ProgramEndToEnd {
         // The empty map (no tiles are fetched) at zoom 10, fixes only.
         for (auto [key, value] : {std::pair{"t", "0"}, {"Tile", "10"}, {"MenuState", "2"}, {"ShowFrame", "0"},
                                   {"TrackUp", "1"}, {"ShowFix", "1"}, {"ShowAirports", "0"}, {"NavVOR", "0"},
-                                  {"NavNDB", "0"}, {"NavILS", "0"}, {"PlotTrack", "0"}})
+                                  {"NavNDB", "0"}, {"NavILS", "0"}, {"PlotTrack", "0"}, {"DirToVector", "0"}})
             Set(key, value);
     }
 };
@@ -44,7 +44,8 @@ TEST_F(TrackUpTest, FlyingEastTheFixesNorthAndSouthLieLeftAndRight)
     Child peer;
     std::string peerOutput = root / "track_up_east-peer.out";
     // Between LUGAX and DEVOD to the north and SOSAX and MABAS to the south.
-    StartProxyPeer(&peer, {"--port", "0", "--leg", "90", "--lat", "53.68", "--lon", "10.05", "--duration", "300"},
+    StartProxyPeer(&peer, {"--port", "0", "--leg", "90", "--lat", "53.68", "--lon", "10.05", "--speed", "30",
+                           "--duration", "300"},
                    peerOutput);
     std::string shot = root / "track_up_east.png";
     std::string script = "await " + peerOutput + " flight second 2\nwait 20\nshot " + shot + "\nwait 2\nquit\n";
