@@ -11,6 +11,7 @@
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
 #include "display/map_view.h"
+#include "display/softkey_bar.h"
 #include "display/softkey_pages.h"
 #include "display/sprite_draw.h"
 #include "display/status_text.h"
@@ -196,9 +197,15 @@ void DrawTerrainValueBox()
 
 void DrawTerrainProfileLayer()
 {
-    if (GetWantedZoom() >= 9 && BackgroundDrawn && !Settings.AirportChart && !AirportDiagramMode() &&
-        Settings.TerrainProfile)
-        DrawTerrainProfile(GetAspectRatio());
+    if (!(GetWantedZoom() >= 9 && BackgroundDrawn && !Settings.AirportChart && !AirportDiagramMode() &&
+          Settings.TerrainProfile))
+        return;
+    // The page's rows over the map (not the MENU and EXIT keys the box lies between).
+    float barTop = 480.0f;
+    int rows = VisibleSoftkeyRows();
+    if (Settings.Softkeys && rows > 0)
+        barTop = SoftkeyRowY + SoftkeyBarShift() - (rows - 1) * static_cast<float>(SoftkeyRowStep);
+    DrawTerrainProfile(GetAspectRatio(), barTop);
 }
 
 static void DrawWindRose(float mapAngle)
