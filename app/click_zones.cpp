@@ -107,9 +107,10 @@ void StepAirportMapTransparency(int direction)
         InvalidateSnapshot();
 }
 
-bool InAirportDiagram()
+// A named airport or the NEAREST page's.
+bool AirportSelected()
 {
-    return Settings.SelectedAirport[0] && std::strcmp(Settings.SelectedAirport, "NEAREST") != 0;
+    return Settings.SelectedAirport[0] != '\0';
 }
 
 // One zoom step of a direction: -1 out, +1 in.
@@ -117,8 +118,8 @@ void ZoomStep(int direction)
 {
     UserActivity = 1;
     PixelsPerDegreeKnown = 0;
-    if (Settings.GPSMode == 0 && InAirportDiagram() && !Settings.AirportOverlay) {
-        Settings.TaxiwayZoomfactor *= direction < 0 ? 0.9 : 1.1;
+    if (Settings.GPSMode == 0 && AirportSelected() && !Settings.AirportOverlay) {
+        AirportZoomFactor *= direction < 0 ? 0.9 : 1.1;
         InvalidateSnapshot();
         return;
     }
@@ -364,6 +365,9 @@ bool MapAreaMouse(uint32_t point, int32_t event)
 
 void ZoomOutStep(uint32_t, int32_t event)
 {
+    // The snapshot of the old zoom is not shown while the zoom changes; the
+    // frame update unlocks it when the step has settled.
+    SetSnapshotLock(1);
     if (event == ZoneLeftClick)
         ZoomStep(-1);
     else if (event == ZoneRightClick)
@@ -372,6 +376,7 @@ void ZoomOutStep(uint32_t, int32_t event)
 
 void ZoomInStep(uint32_t, int32_t event)
 {
+    SetSnapshotLock(1);
     if (event == ZoneLeftClick)
         ZoomStep(1);
     else if (event == ZoneRightClick)
@@ -459,6 +464,7 @@ bool IsNearestPageOpen()
 void ToggleNearestPage()
 {
     if (!IsNearestPageOpen()) {
+        AirportZoomFactor = Settings.TaxiwayZoomfactor;
         SavedAirportOverlay = Settings.AirportOverlay;
         SavedPanning = AirportDiagramView.panning;
         std::snprintf(Settings.SelectedAirport, sizeof(Settings.SelectedAirport), "NEAREST");

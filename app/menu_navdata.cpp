@@ -258,7 +258,7 @@ void SelectAirportByIcao(const char* icao)
     Settings.NavAirport = 1;
     Settings.Parkposition = -1;
     ResetAirportViewCenter();
-    Settings.TaxiwayZoomfactor = 1.0;
+    AirportZoomFactor = 1.0;
 }
 
 bool HasSelectedAirport()

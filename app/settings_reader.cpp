@@ -371,6 +371,8 @@ void ReadOverlaySettings(const char* ini)
     if (Settings.AirspaceFilename[0])
         LoadAirspaceColourFile(Settings.AirspaceFilename);
     NavOverlaySwitch = Settings.NavAirport || Settings.NavNDB || Settings.NavVOR || Settings.NavILS;
+    // A diagram shown from the start opens at the saved zoom.
+    AirportZoomFactor = Settings.TaxiwayZoomfactor;
 }
 
 void FillFactoryColours()

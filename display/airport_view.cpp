@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 AirportDiagramViewState AirportDiagramView;
+double AirportZoomFactor = 1.0;
 
 static const double kBaseScale = 18750;
 
@@ -70,5 +71,5 @@ void LatLonToAirportViewXY(double* x, double* y, double lon, double lat)
 
 double GetTextScale()
 {
-    return Settings.AirportOverlay ? MapScale : Settings.TaxiwayZoomfactor;
+    return Settings.AirportOverlay ? MapScale : AirportZoomFactor;
 }

@@ -15,6 +15,10 @@ struct AirportDiagramViewState {
 
 extern AirportDiagramViewState AirportDiagramView;
 
+// The diagram's zoom: taken from the TaxiwayZoomfactor setting when a diagram
+// opens and changed by the zoom steps, so a zoom is never saved by accident.
+extern double AirportZoomFactor;
+
 // The scale for a diagram width in pixels; width 0 or less gives the base scale.
 void SetAirportViewScale(double width);
 void SetAirportViewCenter(double lat, double lon);

@@ -19,6 +19,7 @@
 #include "render/device.h"
 #include "render/layer_cache.h"
 #include "render/polylines.h"
+#include "render/screen_centre.h"
 #include "render/system_text.h"
 
 #include <algorithm>
@@ -321,9 +322,12 @@ void DrawSegmentEnd(const char* ident, double x, double y, uint32_t airwayColour
 // Whether the line between two map points crosses the client area.
 bool CrossesScreen(const SegmentEnds& s)
 {
+    double x1, y1, x2, y2;
+    TurnAboutScreenCentre(s.x1, s.y1, &x1, &y1);
+    TurnAboutScreenCentre(s.x2, s.y2, &x2, &y2);
     float ax, ay, bx, by;
-    ToClientPixels(static_cast<float>(s.x1), static_cast<float>(s.y1), &ax, &ay);
-    ToClientPixels(static_cast<float>(s.x2), static_cast<float>(s.y2), &bx, &by);
+    ToClientPixels(static_cast<float>(x1), static_cast<float>(y1), &ax, &ay);
+    ToClientPixels(static_cast<float>(x2), static_cast<float>(y2), &bx, &by);
     return LineMeetsBox(ax, ay, bx, by, 0, RenderDevice.clientWidth, 0, RenderDevice.clientHeight);
 }
 

@@ -29,6 +29,7 @@
 #include "render/bitmap_fonts.h"
 #include "render/device.h"
 #include "render/snapshot.h"
+#include "render/screen_centre.h"
 #include "render/system_text.h"
 #include "simlink/sim_link.h"
 
@@ -97,6 +98,9 @@ static void RunFrameUpdate(HWND window, int width, int height)
     UpdateFrame(window, UpdateModeFrame, &f.offsetX, &f.offsetY, &f.headingRad, &f.mapRotation, &f.symbolRotation,
                 width, height);
     f.trackAngle = static_cast<float>(GetTrackAngleRad());
+    // The layers draw their symbols turned by the map angle: the on-screen
+    // tests turn with them.
+    ViewAngle = f.mapRotation;
 }
 
 // The displayed tile grid as the frame needs it.

@@ -35,6 +35,7 @@
 #include "platform/threads.h"
 #include "platform/units.h"
 #include "platform/window.h"
+#include "render/snapshot.h"
 #include "simlink/sim_link.h"
 #include "simlink/traffic_advisory.h"
 
@@ -265,6 +266,10 @@ static void ComputeViewSize(double* fx, double* fy)
     GridFactorX = GridFactorY = 1.0;
 }
 
+// The centre's place in the displayed grid, in map pixels (y up), which the
+// zoom animation keeps its view rectangle about.
+static double CentreGridX = 0, CentreGridY = 0;
+
 static void ProjectCentre(FrameUpdateOutputs* out)
 {
     double x = 0, y = 0;
@@ -281,6 +286,8 @@ static void ProjectCentre(FrameUpdateOutputs* out)
         y = GridPixelHeight - y;
     else
         y = GridPixelHeight / GetChartLevelFactor(GetShownLocalMapLevel()) - y;
+    CentreGridX = x;
+    CentreGridY = y;
     out->offsetX = static_cast<float>(x);
     out->offsetY = static_cast<float>(y);
 }
@@ -385,15 +392,22 @@ static void UpdateWind()
 
 // The zoom step's animation of the mode; it keeps the view rectangle the
 // tile refresh tests.
-static void AnimateZoom(const FrameUpdateOutputs& out, double now)
+static void AnimateZoom(double now)
 {
     ViewRect rect{};
     if (TileMapFlag.load()) {
         // The tiles took over from a local map: its step has nothing to show.
         FinishLocalZoom();
-        AnimateTileZoom(&rect, TruncateToInt(out.offsetX), TruncateToInt(out.offsetY), StoredWidth, StoredHeight, now);
+        AnimateTileZoom(&rect, TruncateToInt(CentreGridX), TruncateToInt(CentreGridY), StoredWidth, StoredHeight, now);
     } else {
-        AnimateLocalZoom(&rect, out.offsetX, out.offsetY, ViewWidth, ViewHeight, now);
+        AnimateLocalZoom(&rect, CentreGridX, CentreGridY, ViewWidth, ViewHeight, now);
+    }
+    // A zoom step locked the snapshot; once no step is under way the layers
+    // are captured afresh at the new zoom.
+    bool stepping = TileMapFlag.load() ? IsTileZoomAnimationRunning() : IsLocalZoomRequested();
+    if (SnapshotTarget.locked && !stepping) {
+        SetSnapshotLock(0);
+        InvalidateSnapshot();
     }
 }
 
@@ -554,7 +568,7 @@ static bool ViewStepsDue()
 // Zoom animation, rotations, terrain, plan, traffic, status texts and wind.
 static void RunViewSteps(FrameUpdateOutputs* out, double fx, double fy, double now)
 {
-    AnimateZoom(*out, now);
+    AnimateZoom(now);
     ComputeFrameRotation(Settings.TrackUp != 0, NorthUpMode != 0, ChartRotationDeg, TrackAngle, &out->mapRotation,
                          &out->symbolRotation);
     KeepTerrainLoaded();

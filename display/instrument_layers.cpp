@@ -11,6 +11,7 @@
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
 #include "display/map_view.h"
+#include "display/softkey_bar.h"
 #include "display/softkey_pages.h"
 #include "display/sprite_draw.h"
 #include "display/status_text.h"
@@ -35,6 +36,19 @@ int32_t AircraftSpriteSlot(int32_t icon)
     return SpriteAircraft + (icon >= 0 && icon <= 5 ? icon : 0);
 }
 
+// A map point whose client pixel lies in the map window: the bezel's map
+// rectangle, or the whole client area without the bezel.
+static bool InsideMapWindow(float x, float y)
+{
+    float px = 0, py = 0;
+    ToClientPixels(x, y, &px, &py);
+    if (!BezelShown)
+        return px >= 0 && px <= RenderDevice.clientWidth && py >= 0 && py <= RenderDevice.clientHeight;
+    float left = ScreenLayout.MapRectX * ScreenScaleX, top = ScreenLayout.MapRectY * ScreenScaleY;
+    return px >= left && px <= left + ScreenLayout.MapRectW * ScreenScaleX && py >= top &&
+           py <= top + ScreenLayout.MapRectH * ScreenScaleY;
+}
+
 void DrawAircraftSymbol(float mapAngle, float trackAngle, float headingOffset)
 {
     if (Settings.AirportChart || MapPanning)
@@ -50,7 +64,7 @@ void DrawAircraftSymbol(float mapAngle, float trackAngle, float headingOffset)
         LatLonToAirportViewXY(&ax, &ay, MapCenter.longitude.load(), MapCenter.latitude.load());
         double k = FrameZoom * GetTextScale();
         float x = static_cast<float>(cx + k * ax) - halfW, y = static_cast<float>(cy + k * ay) - halfH;
-        if (y > 47 / ScreenScaleY)
+        if (y > 47 / ScreenScaleY && InsideMapWindow(x + halfW, y + halfH))
             DrawSprite(slot, x, y, Settings.AircraftColor, mapAngle, 1.0f, QuadPlacement::MapPixels,
                        OwnAngle{trackAngle + headingOffset});
         return;
@@ -109,12 +123,12 @@ void DrawLegendPicture(const MapArea& m)
     DrawSprite(slot, BezelShown ? m.left : 0.0f, y, White, 0, 0.18f, QuadPlacement::VirtualScreen);
 }
 
-void DrawFigure(int32_t value, int size, float x, float y, uint32_t colour)
+void DrawFigure(int32_t value, int size, float x, float y, uint32_t colour, int alignment)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", value);
     SetFontSize(size);
-    DrawText(text, x, y, colour, 0);
+    DrawText(text, x, y, colour, alignment);
 }
 
 } // namespace
@@ -122,14 +136,13 @@ void DrawFigure(int32_t value, int size, float x, float y, uint32_t colour)
 TerrainBoxFigures ComputeTerrainBoxFigures(int32_t elevationFeet, int32_t msaFeet, int blinkCounter,
                                            double aircraftAltitude)
 {
-    // Hundreds of feet rounded up: a figure below the grid's highest terrain
-    // would tell the pilot there is more room than there is.
-    auto hundreds = [](int32_t feet) {
-        int64_t h = feet >= 0 ? (static_cast<int64_t>(feet) + 99) / 100 : feet / 100;
-        return static_cast<int32_t>(h);
-    };
+    // Hundreds of feet, truncated; the elevation is shown 1000 ft (2000 ft
+    // from 8000 ft on) lower and the MSA 2000 ft (1000 ft from 8000 ft on).
+    auto hundreds = [](int32_t feet) { return feet / 100; };
     int32_t e = hundreds(elevationFeet);
+    e -= e < 80 ? 10 : 20;
     int32_t m = hundreds(msaFeet);
+    m -= m < 80 ? 20 : 10;
     TerrainBoxFigures f{e / 10, e - 10 * (e / 10), false, false};
     if (blinkCounter > 2 && m / 10 > e / 10) {
         f = TerrainBoxFigures{m / 10, m - 10 * (m / 10), true, false};
@@ -170,26 +183,29 @@ void DrawTerrainValueBox()
     DimColour(&border, White);
     ScreenRect box{right - (narrow ? 71.0f : 68.0f), right, top, top + 41};
     DrawBox(&box, BoxShade, 0, QuadPlacement::VirtualScreen, border, 1);
-    bool twoDigits = f.thousands >= 10 || f.thousands <= -10;
-    float bigX;
-    if (narrow)
-        bigX = right - (twoDigits ? 49 : 37);
-    else if (f.msa)
-        bigX = right - (twoDigits ? 41 : 34);
-    else
-        bigX = right - (twoDigits ? 49 : 32);
+    // The big figure ends a little left of where the small one starts,
+    // whatever its digits, and the small one sits on the big one's baseline
+    // (about 7 units below its top at font 24 against 16), inside the box.
+    float smallX = right - (narrow ? 31 : 30);
     float bigY = m.top + 40 + 57 + StatusLine3Offset();
-    DrawFigure(f.thousands, 24, bigX, bigY, valueColour);
-    DrawFigure(f.hundreds, 16, right - (narrow ? 31 : 30), bigY + 12, valueColour);
+    float smallY = bigY + 7.2f * (ScreenScaleY > 0 ? TextScale / ScreenScaleY : 1.0f);
+    DrawFigure(f.thousands, 24, smallX - 3, bigY, valueColour, 2);
+    DrawFigure(f.hundreds, 16, smallX, smallY, valueColour, 0);
     SetFontSize(12);
     DrawText("MEA", right - (narrow ? 44 : 40), top, 0xFFFFD756u, 0);
 }
 
 void DrawTerrainProfileLayer()
 {
-    if (GetWantedZoom() >= 9 && BackgroundDrawn && !Settings.AirportChart && !AirportDiagramMode() &&
-        Settings.TerrainProfile)
-        DrawTerrainProfile(GetAspectRatio());
+    if (!(GetWantedZoom() >= 9 && BackgroundDrawn && !Settings.AirportChart && !AirportDiagramMode() &&
+          Settings.TerrainProfile))
+        return;
+    // The page's rows over the map (not the MENU and EXIT keys the box lies between).
+    float barTop = 480.0f;
+    int rows = VisibleSoftkeyRows();
+    if (Settings.Softkeys && rows > 0)
+        barTop = SoftkeyRowY + SoftkeyBarShift() - (rows - 1) * static_cast<float>(SoftkeyRowStep);
+    DrawTerrainProfile(GetAspectRatio(), barTop);
 }
 
 static void DrawWindRose(float mapAngle)

@@ -165,7 +165,15 @@ void ProjectToScreenOffset(double* dx, double* dy, double lon, double lat)
 MapCentreOffset TakeMapCentreOffset()
 {
     // Local maps never span the date line; only the tile world wraps.
-    return {CentreMapX, CentreMapY, TileMapFlag.load() ? GetWorldPixelWidth() : 0.0};
+    MapCentreOffset c{CentreMapX, CentreMapY, TileMapFlag.load() ? GetWorldPixelWidth() : 0.0};
+    // A dragged map moves every layer with its tiles: the pan offset (screen
+    // units, added before the turn as the tiles add it) in map pixels.
+    const double k = static_cast<double>(FrameZoom) * MapScale;
+    if (k > 0 && std::isfinite(k)) {
+        c.x -= MapPanOffset.x / k;
+        c.y -= MapPanOffset.y / k;
+    }
+    return c;
 }
 
 void AddMapPixelState(LayerKey* key)

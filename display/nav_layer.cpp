@@ -24,6 +24,7 @@
 #include "render/bitmap_fonts.h"
 #include "render/polylines.h"
 #include "render/snapshot.h"
+#include "render/screen_centre.h"
 #include "render/system_text.h"
 
 #include <algorithm>
@@ -372,7 +373,9 @@ static bool DrawStoredSnapshot()
 {
     if (Settings.RenderToTexture != 2)
         return false;
-    double x = CurrentFrame.offsetX * FrameZoom * MapScale, y = CurrentFrame.offsetY * FrameZoom * MapScale;
+    // The pan moves the stored layer with the tiles.
+    double x = CurrentFrame.offsetX * FrameZoom * MapScale + MapPanOffset.x;
+    double y = CurrentFrame.offsetY * FrameZoom * MapScale - MapPanOffset.y;  // y up
     bool shifted = !(!Settings.AirportOverlay && Settings.NavAirport && !IsNearestPageShown());
     if (DrawSnapshot(x, y, CurrentFrame.mapRotation, shifted))
         return true;
@@ -665,12 +668,16 @@ void DrawNavigationLayer(int width, int height)
     if (!TakeFrame(&fr, width, height))
         return;
     SymbolsThisPass = 0;
+    // The symbols are turned by the label angle (none into a turned snapshot).
+    const float frameAngle = ViewAngle;
+    ViewAngle = fr.labelAngle;
     DrawFixes(fr);
     DrawObstacleSymbols(fr);
     DrawAirports(fr);
     if (!Settings.AirportChart && Settings.NavAirport)
         DrawNearestPanel(width, height);
     DrawNavaids(&fr);
+    ViewAngle = frameAngle;
     SnapshotHoldsSymbols = Settings.RenderToTexture == 2 && SymbolsThisPass > 0;
     if (SymbolsThisPass > 0)
         NavSymbolsChanged = 1;

@@ -92,11 +92,11 @@ void DrawFieldRow(int mode)
     const Hotspot& key = GeorefKeyTable[static_cast<size_t>(FirstFieldKey + mode - 1)];
     if (TextMode == mode)
         DrawKeyPicture(SpriteKeyYellow, key.x, key.y, key.w, key.h);
-    // Beside the field: red when the last save refused it, green once its
-    // edge is picked on the chart.
+    // Beside the field: red while it holds typed characters (or the last
+    // save refused it), else green once its edge is picked on the chart.
     const ChartEdgeMark* mark = GetChartEdgeMark(mode - 1);
     int besideX = key.x + key.w, besideW = key.w / 2;
-    if (GetKeypadFieldError(mode))
+    if (GetKeypadField(mode)[0] || GetKeypadFieldError(mode))
         DrawKeyPicture(SpriteKeyRed, besideX, key.y, besideW, key.h);
     else if (mark && IsChartEdgePicked(*mark))
         DrawKeyPicture(SpriteKeyGreen, besideX, key.y, besideW, key.h);

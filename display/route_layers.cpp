@@ -45,8 +45,8 @@ bool IsNearestPageShown()
 // The aircraft's grid offset scaled to the screen, as the snapshot takes it.
 void SnapshotOffset(double* x, double* y)
 {
-    *x = CurrentFrame.offsetX * FrameZoom * MapScale;
-    *y = CurrentFrame.offsetY * FrameZoom * MapScale;
+    *x = CurrentFrame.offsetX * FrameZoom * MapScale + MapPanOffset.x;
+    *y = CurrentFrame.offsetY * FrameZoom * MapScale - MapPanOffset.y;  // y up
 }
 
 // ---- NEAREST panel ----

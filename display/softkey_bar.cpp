@@ -176,10 +176,11 @@ void DrawTooltipBands(int clientHeight)
             *extra = '\0';
         float height = IsShortBand(button) ? 24.0f : 26.0f;
         float grow = (count - 1) * lineHeight;
-        // From the tooltip row with the bezel, from the bar without it; up
-        // one row for each upper softkey row shown, growing upwards.
+        // From the tooltip row with the bezel, a row above the bar's bottom
+        // without it; up one row for each upper softkey row shown, growing
+        // upwards.
         float y = BezelShown ? ScreenLayout.TooltipRowY - 8.0f - 20.0f - grow
-                             : SoftkeyRowY + SoftkeyBarShift() - 2.0f - height - grow;
+                             : SoftkeyRowY + SoftkeyBarShift() - r - 20.0f - grow;
         if (IsSoftkeyShown(SoftkeysPerRow))
             y -= r;
         if (IsSoftkeyShown(2 * SoftkeysPerRow))

@@ -144,9 +144,10 @@ int DrawTrackPlot(HWND window, float angle)
 
 void DrawTrackPlotPreview(int trackPoints, float mapAngle, float trackAngle)
 {
+    constexpr int TrackColourItem = 3;
+    // The colour page with TRK COL (its item 3) chosen.
     bool trackOptionsOpen = Settings.Softkeys && Settings.Softkeylevel == MenuOptions &&
-                            (Settings.Softkeysublevel == 2 || Settings.Softkeysublevel == 5) &&
-                            GetWidthTarget() == WidthTrackPlot;
+                            Settings.Softkeysublevel == 2 && GetWidthTarget() == TrackColourItem;
     if (trackPoints >= 2 || !Settings.PlotTrack || !trackOptionsOpen)
         return;
     float w = static_cast<float>(Settings.TrackPlotWidth);

@@ -557,7 +557,7 @@ float ProfileBoxInset(int aspectRatio)
     return 0.236f * factor;
 }
 
-void DrawTerrainProfile(int aspectRatio)
+void DrawTerrainProfile(int aspectRatio, float barTop)
 {
     int n = GetTerrainProfileCount();
     if (n < 2)
@@ -573,6 +573,12 @@ void DrawTerrainProfile(int aspectRatio)
         right = 640 - left;
     }
     float top = bezel ? 480 * 0.67f : 480 * 0.8f, bottom = bezel ? 480 * 0.746f : 480 * 0.9f;
+    // Softkey rows drawn over the map would hide it: it goes above them.
+    if (std::isfinite(barTop) && bottom > barTop - 2) {
+        float up = bottom - (barTop - 2);
+        top -= up;
+        bottom -= up;
+    }
     ScreenRect box{left, right, top, bottom};
     DrawBox(&box, 0xFF000000u, 0, QuadPlacement::VirtualScreen, 0xFFA06040u, 1);
     bool metric = Settings.MetricAltitude != 0;

@@ -116,4 +116,6 @@ const int32_t* GetTerrainProfileSamples();
 // AspectRatio; the box is as far from the right edge.
 float ProfileBoxInset(int aspectRatio);
 // The profile box under the map; aspectRatio is the layout's AspectRatio.
-void DrawTerrainProfile(int aspectRatio);
+// barTop: the top of the softkey rows shown over the map (virtual units);
+// the box moves up to stay clear of them.
+void DrawTerrainProfile(int aspectRatio, float barTop = 480.0f);

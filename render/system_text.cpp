@@ -6,6 +6,7 @@
 
 #include "render/bitmap_fonts.h"
 #include "render/device.h"
+#include "render/screen_centre.h"
 
 #include <cmath>
 #include <cstring>
@@ -158,15 +159,19 @@ void MeasureTextOutline(OutlinePoint* outline, OutlinePoint* frame, double scale
 
 bool IsOnScreen(double x, double y)
 {
+    double tx, ty;
+    TurnAboutScreenCentre(x, y, &tx, &ty);
     float px, py;
-    ToClientPixels(static_cast<float>(x), static_cast<float>(y), &px, &py);
+    ToClientPixels(static_cast<float>(tx), static_cast<float>(ty), &px, &py);
     return px >= 0 && px <= RenderDevice.clientWidth && py >= 0 && py <= RenderDevice.clientHeight;
 }
 
 bool IsNearPoint(int32_t mapX, int32_t mapY, int32_t clickX, int32_t clickY)
 {
+    double tx, ty;
+    TurnAboutScreenCentre(mapX, mapY, &tx, &ty);
     float fx, fy;
-    ToClientPixels(static_cast<float>(mapX), static_cast<float>(mapY), &fx, &fy);
+    ToClientPixels(static_cast<float>(tx), static_cast<float>(ty), &fx, &fy);
     if (!(std::fabs(fx) < 1e9f) || !(std::fabs(fy) < 1e9f))
         return false;
     const int px = static_cast<int>(fx), py = static_cast<int>(fy);

@@ -193,13 +193,55 @@ TEST_F(ClickZonesTest, AirportDiagramZoomsItsOwnScale)
     Settings.GPSMode = 0;
     Settings.AirportOverlay = 0;
     std::snprintf(Settings.SelectedAirport, sizeof(Settings.SelectedAirport), "EDDH");
-    Settings.TaxiwayZoomfactor = 1.0;
+    Settings.TaxiwayZoomfactor = 2.0;
+    AirportZoomFactor = 1.0;
     OnZoomIn(0, ZoneLeftClick);
-    EXPECT_DOUBLE_EQ(Settings.TaxiwayZoomfactor, 1.1);
+    EXPECT_DOUBLE_EQ(AirportZoomFactor, 1.1);
     MapAreaMouse(At(300, 200), ZoneWheelBack);
-    EXPECT_DOUBLE_EQ(Settings.TaxiwayZoomfactor, 1.1 * 0.9);
+    EXPECT_DOUBLE_EQ(AirportZoomFactor, 1.1 * 0.9);
+    EXPECT_DOUBLE_EQ(GetTextScale(), 1.1 * 0.9);
+    EXPECT_DOUBLE_EQ(Settings.TaxiwayZoomfactor, 2.0) << "the saved zoom stays";
     EXPECT_TRUE(TakeUserActivity());
     EXPECT_FALSE(TakeUserActivity());
+    Settings.SelectedAirport[0] = '\0';
+    Settings.TaxiwayZoomfactor = 1.0;
+}
+
+// The NEAREST page opens at the saved zoom and its zoom steps scale the
+// diagram, not the map beneath.
+TEST_F(ClickZonesTest, NearestPageZoomsItsDiagramFromTheSavedFactor)
+{
+    Settings.GPSMode = 0;
+    Settings.AirportOverlay = 1;
+    Settings.SelectedAirport[0] = '\0';
+    Settings.TaxiwayZoomfactor = 2.0;
+    AirportZoomFactor = 1.0;
+    int tile = Settings.Tile.load();
+    ToggleNearestPage();
+    EXPECT_DOUBLE_EQ(AirportZoomFactor, 2.0);
+    OnZoomIn(0, ZoneLeftClick);
+    EXPECT_DOUBLE_EQ(AirportZoomFactor, 2.2);
+    EXPECT_EQ(Settings.Tile.load(), tile);
+    ToggleNearestPage();
+    Settings.TaxiwayZoomfactor = 1.0;
+}
+
+TEST_F(ClickZonesTest, ZoomStepsLockTheSnapshotBeforeTheyZoom)
+{
+    Settings.GPSMode = 0;
+    Settings.AirportOverlay = 0;
+    std::snprintf(Settings.SelectedAirport, sizeof(Settings.SelectedAirport), "EDDH");
+    for (auto step : {OnZoomIn, OnZoomOut}) {
+        for (int32_t event : {ZoneLeftClick, ZoneRightClick}) {
+            SetSnapshotLock(0);
+            step(0, event);
+            EXPECT_EQ(SnapshotTarget.locked, 1) << event;
+        }
+    }
+    SetSnapshotLock(0);
+    MapAreaMouse(At(300, 200), ZoneWheelForward);
+    EXPECT_EQ(SnapshotTarget.locked, 1);
+    SetSnapshotLock(0);
     Settings.SelectedAirport[0] = '\0';
 }
 

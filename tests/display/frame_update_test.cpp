@@ -16,6 +16,7 @@
 #include "maps/tile_grid.h"
 #include "display/zoom_animation.h"
 #include "platform/window.h"
+#include "render/snapshot.h"
 #include "simlink/traffic_advisory.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/udp_peer.h"
@@ -172,6 +173,23 @@ protected:
     }
     static bool IsTopmost(HWND w) { return (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 };
+
+// A zoom step locks the snapshot; the frames keep it locked while the tile
+// step waits for its grid and unlock it, for a fresh capture, once it is over.
+TEST_F(FrameStepsTest, TheSnapshotStaysLockedWhileAZoomStepRuns)
+{
+    SnapshotTarget.valid = 1;
+    SetSnapshotLock(1);
+    SetTileZoomPending(1, true);
+    Frame(100.0);
+    EXPECT_EQ(SnapshotTarget.locked, 1);
+    SetTileZoomPending(1, false);
+    Frame(100.1);
+    EXPECT_EQ(SnapshotTarget.locked, 0);
+    EXPECT_EQ(SnapshotTarget.valid, 0);
+    Frame(100.2);
+    EXPECT_EQ(SnapshotTarget.locked, 0);
+}
 
 TEST_F(FrameStepsTest, TheMapTakesTheTopmostBandAgainEveryHalfSecond)
 {

@@ -6,33 +6,48 @@
 
 namespace {
 
-TEST(TerrainValueBox, ShowsElevationInThousandsAndHundredsRoundedUp)
+// Hundreds of feet truncated; the elevation less 1000 ft below 8000 ft and
+// less 2000 ft from there, the MSA less 2000 ft below 8000 ft and less 1000 ft
+// from there.
+TEST(TerrainValueBox, ShowsElevationInThousandsAndHundredsLoweredByItsMargin)
 {
-    TerrainBoxFigures f = ComputeTerrainBoxFigures(3281, 3000, 0, 5000);
-    EXPECT_EQ(f.thousands, 3);
-    EXPECT_EQ(f.hundreds, 3);
+    TerrainBoxFigures f = ComputeTerrainBoxFigures(3699, 3000, 0, 5000);
+    EXPECT_EQ(f.thousands, 2);
+    EXPECT_EQ(f.hundreds, 6);
     EXPECT_FALSE(f.msa);
-    f = ComputeTerrainBoxFigures(12000, 0, 0, 5000);
-    EXPECT_EQ(f.thousands, 12);
+    f = ComputeTerrainBoxFigures(7999, 0, 0, 5000);
+    EXPECT_EQ(f.thousands, 6);
+    EXPECT_EQ(f.hundreds, 9);
+    f = ComputeTerrainBoxFigures(8000, 0, 0, 5000);
+    EXPECT_EQ(f.thousands, 6);
     EXPECT_EQ(f.hundreds, 0);
+    f = ComputeTerrainBoxFigures(12000, 0, 0, 5000);
+    EXPECT_EQ(f.thousands, 10);
+    EXPECT_EQ(f.hundreds, 0);
+    // At sea level the figure goes below zero, as the rule says.
     f = ComputeTerrainBoxFigures(0, 0, 3, 0);
-    EXPECT_EQ(f.thousands, 0);
+    EXPECT_FALSE(f.msa);
+    EXPECT_EQ(f.thousands, -1);
     EXPECT_EQ(f.hundreds, 0);
 }
 
 TEST(TerrainValueBox, AlternatesToAHigherMsaAndMarksItAboveTheAircraft)
 {
-    TerrainBoxFigures f = ComputeTerrainBoxFigures(3281, 5000, 3, 3000);
+    // 3650 ft terrain shows 2 6; a 5250 ft MSA shows 3 2.
+    TerrainBoxFigures f = ComputeTerrainBoxFigures(3650, 5250, 3, 2000);
     EXPECT_TRUE(f.msa);
-    EXPECT_EQ(f.thousands, 5);
-    EXPECT_EQ(f.hundreds, 0);
+    EXPECT_EQ(f.thousands, 3);
+    EXPECT_EQ(f.hundreds, 2);
     EXPECT_TRUE(f.aboveUs);
-    f = ComputeTerrainBoxFigures(3281, 5000, 3, 7000);
+    f = ComputeTerrainBoxFigures(3650, 5250, 3, 3500);
     EXPECT_TRUE(f.msa);
     EXPECT_FALSE(f.aboveUs);
+    f = ComputeTerrainBoxFigures(3650, 9050, 3, 3500);
+    EXPECT_EQ(f.thousands, 8);
+    EXPECT_EQ(f.hundreds, 0);
     // Only in the last quarter of the cycle, and only when its thousands are higher.
-    EXPECT_FALSE(ComputeTerrainBoxFigures(3281, 5000, 2, 3000).msa);
-    EXPECT_FALSE(ComputeTerrainBoxFigures(3281, 3900, 3, 3000).msa);
+    EXPECT_FALSE(ComputeTerrainBoxFigures(3650, 5250, 2, 2000).msa);
+    EXPECT_FALSE(ComputeTerrainBoxFigures(3650, 4950, 3, 2000).msa);
 }
 
 TEST(TerrainValueBox, CounterStepsOnEachFallingEdgeOfTheBlink)

@@ -153,6 +153,27 @@ TEST_F(MapProjection, TileMapRoundTripsWhenZoomedAndScaled)
     ExpectRoundTrips(2e-4);
 }
 
+// A dragged map moves every projected point with its tiles, by the pan
+// offset in screen units whatever the frame's zoom and scale.
+TEST_F(MapProjection, ThePanOffsetMovesProjectedPointsWithTheTiles)
+{
+    double lat = MapCenter.latitude.load(), lon = MapCenter.longitude.load();
+    LatLonToMapPixel(&CentreMapX, &CentreMapY, lon, lat);
+    double dx = 1, dy = 1;
+    ProjectToScreenOffset(&dx, &dy, lon, lat);
+    EXPECT_NEAR(dx, 0, 1e-6);
+    EXPECT_NEAR(dy, 0, 1e-6);
+    MapPanOffset = {30, -20};
+    FrameZoom = 2.0f;
+    MapScale = 1.5f;
+    ProjectToScreenOffset(&dx, &dy, lon, lat);
+    EXPECT_NEAR(dx * 3.0, 30, 1e-6);
+    EXPECT_NEAR(dy * 3.0, -20, 1e-6);
+    ResetMapPan();
+    ProjectToScreenOffset(&dx, &dy, lon, lat);
+    EXPECT_NEAR(dx, 0, 1e-6);
+}
+
 TEST_F(MapProjection, PolynomialARoundTrips)
 {
     UseGeoreference(LinearPolynomialA());

@@ -1,6 +1,7 @@
 // The editor's keyboard: its keys fitted to the shipped keyboard pictures,
 // keys of no width when the pictures are missing, and the picture drawn at
 // the right edge only while the editor is on.
+#include "app/keypad.h"
 #include "app/settings.h"
 #include "display/draw_helpers.h"
 #include "display/onscreen_keyboard.h"
@@ -79,6 +80,30 @@ TEST_F(KeyboardTest, DrawnAtTheRightEdgeWhileTheEditorIsOn)
     DrawOnScreenKeyboard();
     EXPECT_NE(Pixel(500, 300) & 0xFFFFFF, 0u);
     EXPECT_EQ(Pixel(400, 300) & 0xFFFFFF, 0u);
+}
+
+// A field that holds typed characters shows the red key beside it.
+TEST_F(KeyboardTest, TypedCharactersShowTheRedKeyBesideTheirField)
+{
+    ASSERT_TRUE(LoadSpriteTable(TVL_ROOT_DIR, 1));
+    LayoutKeypad();
+    SetScreenFactors(640, 480);
+    Settings.GeorefEdit = 1;
+    const Hotspot& field = GeorefKeyTable[3];
+    int x = field.x + field.w + field.w / 4, y = field.y + field.h / 2;
+    auto isRed = [](uint32_t p) {
+        int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+        return r > g + 0x40 && r > b + 0x40;
+    };
+    DrawOnScreenKeyboard();
+    EXPECT_FALSE(isRed(Pixel(x, y)));
+    SelectKeypadField(1);
+    KeyboardInput("1");
+    ASSERT_STREQ(GetKeypadField(1), "1");
+    ClearTarget(0xFF000000u);
+    DrawOnScreenKeyboard();
+    EXPECT_TRUE(isRed(Pixel(x, y))) << std::hex << Pixel(x, y) << " at " << std::dec << x << "," << y;
+    KeyboardClose();
 }
 
 }  // namespace

@@ -90,9 +90,11 @@ TEST_F(TooltipBandTest, WithoutTheBezelTheBandSitsAboveTheRowsShown)
     BezelShown = 0;
     float top = 0, bottom = 0;
     DrawBandOver(MenuMain, 0, &top, &bottom);
-    float barTop = SoftkeyRowY + SoftkeyBarShift() - UpperRowsShown() * SoftkeyRowStep;
-    EXPECT_LE(bottom, barTop);
-    EXPECT_NEAR(bottom, barTop - 2, 1.0);
+    // A row and 20 units above the bar's bottom, one row higher for each
+    // upper row shown.
+    float expected = SoftkeyRowY + SoftkeyBarShift() - SoftkeyRowStep - 20.0f - UpperRowsShown() * SoftkeyRowStep;
+    EXPECT_NEAR(top, expected, 1.0);
+    EXPECT_NEAR(bottom - top, 24, 1.0);
 }
 
 }  // namespace

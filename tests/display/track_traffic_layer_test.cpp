@@ -156,8 +156,20 @@ TEST_F(TrackTrafficLayerTest, EmptyTrackDrawsNothingButItsPreviewWhileItsOptions
 
     Settings.Softkeys = 1;
     Settings.Softkeylevel = MenuOptions;
+    // The adjusted item is shared with the widths page, whose keys set it
+    // without a colour chooser: item 2 is VC COL on the colour page, 3 TRK COL.
+    auto chooseItem = [](int item) {
+        Settings.Softkeysublevel = 5;
+        OptionsMenuCommand(item);
+        Settings.Softkeysublevel = 2;
+    };
+    chooseItem(2);
+    DrawTrackPlotPreview(0, 0, 0);
+    EXPECT_TRUE(GpuRecordedDraws().empty()) << "VC COL";
     Settings.Softkeysublevel = 5;
-    OptionsMenuCommand(WidthTrackPlot);
+    DrawTrackPlotPreview(0, 0, 0);
+    EXPECT_TRUE(GpuRecordedDraws().empty()) << "the widths page";
+    chooseItem(3);
     DrawTrackPlotPreview(0, 0, 0);
     ASSERT_EQ(GpuRecordedDraws().size(), 1u);
     // Behind the aircraft: the track angle turned half a circle, down the screen here.
@@ -165,9 +177,9 @@ TEST_F(TrackTrafficLayerTest, EmptyTrackDrawsNothingButItsPreviewWhileItsOptions
     EXPECT_NE(Pixel(320, 100), 0xFF00FF00u);
     GpuClearRecordedDraws();
     DrawTrackPlotPreview(2, 0, 0);
-    OptionsMenuCommand(WidthVector);
+    chooseItem(2);
     DrawTrackPlotPreview(0, 0, 0);
-    EXPECT_TRUE(GpuRecordedDraws().empty()) << "a track is shown, or the vector's width is being set";
+    EXPECT_TRUE(GpuRecordedDraws().empty()) << "a track is shown, or the vector's colour is being chosen";
 }
 
 TEST_F(TrackTrafficLayerTest, NewestFifteenHundredPointsAreALineAndOlderOnesDots)

@@ -132,4 +132,51 @@ TEST_F(AirportMapTest, AptButtonSwitchesToTheDiagramAndBack)
     EXPECT_EQ(Get("SelectedAirport"), "");
 }
 
+// The zoom steps scale the diagram by its own factor; the factor the
+// settings keep is only where a diagram starts, and is saved unchanged.
+TEST_F(AirportMapTest, ZoomStepsScaleTheDiagramAndLeaveTheSavedFactor)
+{
+    Set("SelectedAirport", "EDDH");
+    Set("AirportOverlay", "0");
+    Set("SelectedCOM", "7");
+    // Nearer, the airport covers more of the diagram's ground.
+    auto ground = [](uint32_t c) { return Is(c, Background); };
+    Picture plain = Run("diagram_plain", "wait 20\n");
+    const char* in3 = "wait 20\nwheel 320 200 1\nwait 5\nwheel 320 200 1\nwait 5\nwheel 320 200 1\nwait 20\n";
+    const char* out3 = "wait 20\nwheel 320 200 -1\nwait 5\nwheel 320 200 -1\nwait 5\nwheel 320 200 -1\nwait 20\n";
+    Picture in = Run("diagram_zoomed_in", in3);
+    ExpectShotMatchesReference("diagram_zoomed_in");
+    Picture out = Run("diagram_zoomed_out", out3);
+    ExpectShotMatchesReference("diagram_zoomed_out");
+    ASSERT_GT(plain.width, 0);
+    ASSERT_GT(in.width, 0);
+    ASSERT_GT(out.width, 0);
+    int g0 = CountInMap(plain, ground), g1 = CountInMap(in, ground), g2 = CountInMap(out, ground);
+    EXPECT_LT(g1, g0 * 0.97) << g0 << " " << g1;
+    EXPECT_GT(g2, g0 * 1.05) << g0 << " " << g2;
+    EXPECT_EQ(std::stod(Get("TaxiwayZoomfactor")), 1.0);
+}
+
+// In the diagram the aircraft east of the airport lies beyond the map
+// window's right edge: nothing of it, nor of a compass rose, on the bezel.
+TEST_F(AirportMapTest, NothingOfTheDiagramLandsOnTheBezel)
+{
+    Set("SelectedAirport", "EDDH");
+    Set("AirportOverlay", "0");
+    Set("Windrose", "1");
+    Set("MenuState", "2");
+    Child peer;
+    std::string peerOutput = root / "bezel-peer.out";
+    StartProxyPeer(&peer, {"--port", "0", "--leg", "90", "--lat", "53.632", "--lon", "10.012", "--duration", "300"},
+                   peerOutput);
+    Picture p = Run("diagram_bezel", ("await " + peerOutput + " flight second 2\nwait 20\n").c_str());
+    ASSERT_GT(p.width, 0);
+    // The bezel right of the map window is grey; the aircraft is white.
+    int white = 0;
+    for (int y = 40 * p.height / 480; y < 359 * p.height / 480; ++y)
+        for (int x = 608 * p.width / 640; x < p.width; ++x)  // right of the zoom keys
+            white += ChannelDistance(p.At(x, y), 0xFFFFFF) < 40;
+    EXPECT_LT(white, 20) << "the aircraft on the bezel";
+}
+
 }  // namespace

@@ -95,4 +95,32 @@ TEST_F(AirspaceMapTest, HighAirwaysInPlaceOfTheLowOnes)
     EXPECT_LT(CountInMap(none, IsWhite), CountInMap(high, IsWhite));
 }
 
+// A drag moves the airspaces with the tiles: the class C rings drawn after
+// a drag of (60, 30) pixels lie where those before it lay, moved by the drag.
+TEST_F(AirspaceMapTest, ADragMovesTheAirspacesWithTheMap)
+{
+    Set("NavAirways", "3");
+    Picture before = RunForShot("airspaces_before_drag", 120);
+    Picture after = RunForShot("airspaces_dragged", 120,
+                               "wait 60\ndown 300 180\nmove 310 185\nmove 330 195\nmove 360 210\nwait 5\n"
+                               "up 360 210\nwait 20\n");
+    ASSERT_GT(before.width, 0);
+    ASSERT_EQ(after.width, before.width);
+    // Of the rings' pixels well inside the map window, the share found again
+    // moved by the drag, and unmoved.
+    int rings = 0, moved = 0, stayed = 0;
+    for (int y = 90; y < 240; ++y)
+        for (int x = 120; x < 460; ++x) {
+            if (!IsClassC(before.At(x, y)))
+                continue;
+            ++rings;
+            moved += IsClassC(after.At(x + 60, y + 30));
+            stayed += IsClassC(after.At(x, y));
+        }
+    ASSERT_GT(rings, 500);
+    // (The labels are laid out anew for the view, so not all of them match.)
+    EXPECT_GT(moved, rings / 2) << moved << " of " << rings;
+    EXPECT_LT(stayed * 3, moved) << stayed << " of " << rings;
+}
+
 }  // namespace

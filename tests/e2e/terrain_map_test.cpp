@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,6 +145,40 @@ TEST_F(TerrainMapTest, OnTheRidgeTheGroundBelowIsRedAndTheAlertIsHeard)
     EXPECT_GT(ShareAround(p, 45, -40, 12, IsRed), 0.8);
     EXPECT_GT(LoudSamples(ReadDiskAudio(heard)), 1000);
     Keep("terrain_map_ridge");
+}
+
+// The value box at the map's right edge: the ridge's 1000 m (3281 ft) shows
+// as 2 2, the figures in the value colour, both inside the box and apart.
+TEST_F(TerrainMapTest, OnTheRidgeTheValueBoxShowsTheGroundInsideItsBox)
+{
+    SetIn("Terrain", "Elevation", "1");
+    StartPeer("10.195");
+    Picture p = Run("terrain_value_box");
+    ASSERT_GT(p.width, 0);
+    // The box: right edge 556 (the map's), 68 wide; top 40 + 85, 41 high.
+    auto px = [&](int x) { return x * p.width / 640; };
+    auto py = [&](int y) { return y * p.height / 480; };
+    auto isValue = [](uint32_t c) { return B(c) > 200 && G(c) > 150 && R(c) < 150; };
+    // Columns of the figures' rows (below "MEA") holding the value colour:
+    // two runs, the big figure and the small one, with room between them.
+    std::vector<bool> lit;
+    for (int x = px(556 - 68); x < px(556); ++x) {
+        bool any = false;
+        for (int y = py(125 + 14); y < py(125 + 41); ++y)
+            any = any || isValue(p.At(x, y));
+        lit.push_back(any);
+    }
+    int runs = 0;
+    for (size_t i = 0; i < lit.size(); ++i)
+        runs += lit[i] && (i == 0 || !lit[i - 1]);
+    EXPECT_EQ(runs, 2) << "the big and the small figure apart";
+    // Nothing of them below the box.
+    int below = 0;
+    for (int y = py(125 + 42); y < py(125 + 70); ++y)
+        for (int x = px(556 - 68); x < px(556); ++x)
+            below += isValue(p.At(x, y));
+    EXPECT_EQ(below, 0);
+    Keep("terrain_value_box");
 }
 
 } // namespace

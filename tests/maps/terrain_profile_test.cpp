@@ -60,6 +60,39 @@ TEST_F(TerrainProfileDrawTest, TheCurveAndItsMarksStayInsideTheProfileBox)
     BezelShown = 0;
 }
 
+// With the page's softkey rows over the map the box goes above them,
+// keeping its height.
+TEST_F(TerrainProfileDrawTest, TheBoxMovesAboveTheSoftkeyRowsShown)
+{
+    Settings.TerrainProfile = 1;
+    BezelShown = 1;
+    MapViewportRect = {84, 40, 84 + 477, 40 + 351};
+    GridFactorX = GridFactorY = 1.0;
+    SetUpTileMapView(53.6, 10.0, 11);
+    ScreenCentre = {320, 199};
+    SampleTerrainProfile(1.0f);
+    ASSERT_GE(GetTerrainProfileCount(), 2);
+    auto boxRows = [&](float barTop, float* top, float* bottom) {
+        GpuClearRecordedDraws();
+        Record();
+        DrawTerrainProfile(1, barTop);
+        const auto& draws = GpuRecordedDraws();
+        ASSERT_FALSE(draws.empty());
+        *top = 1e9f, *bottom = -1e9f;
+        for (UINT i = 0; i < draws[0].vertexCount; ++i) {
+            *top = std::min(*top, PixelY(Vertex(0, i).y) * 480 / 720);
+            *bottom = std::max(*bottom, PixelY(Vertex(0, i).y) * 480 / 720);
+        }
+    };
+    float top0 = 0, bottom0 = 0, top1 = 0, bottom1 = 0;
+    boxRows(480, &top0, &bottom0);
+    EXPECT_NEAR(bottom0, 480 * 0.746f, 1.5f) << "no rows: where it always was";
+    boxRows(300, &top1, &bottom1);
+    EXPECT_LE(bottom1, 298.5f);
+    EXPECT_NEAR(bottom1 - top1, bottom0 - top0, 1.0f);
+    BezelShown = 0;
+}
+
 // In the bezel the box lies between the EXIT key (softkey 0) and the MENU key
 // (softkey 6) of every layout, never over them; it once spanned the whole
 // map area under both keys.

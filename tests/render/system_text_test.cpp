@@ -3,6 +3,7 @@
 #include "platform/gpu/font_faces.h"
 #include "platform/gpu/fonts.h"
 #include "render/bitmap_fonts.h"
+#include "render/screen_centre.h"
 #include "render/system_text.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -245,6 +246,24 @@ TEST_F(SystemTextTest, OnScreenIncludesTheEdges)
     EXPECT_FALSE(IsOnScreen(-0.5, 10));
     EXPECT_FALSE(IsOnScreen(10, 480.5));
     EXPECT_FALSE(IsOnScreen(std::nan(""), 10));
+}
+
+// A quarter turn about the centre (320, 240): straight above the centre
+// becomes right of it, right of it becomes below, where the turned draws
+// put them.
+TEST_F(SystemTextTest, OnScreenAndNearTestTheTurnedPoint)
+{
+    ScreenCentre = {320, 240};
+    ViewAngle = static_cast<float>(std::acos(-1.0) / 2);
+    EXPECT_TRUE(IsOnScreen(320, -60));   // turned to (620, 240)
+    EXPECT_FALSE(IsOnScreen(600, 240));  // turned to (320, 520)
+    EXPECT_TRUE(IsOnScreen(320, 400));   // turned to (160, 240)
+    EXPECT_FALSE(IsOnScreen(320, -340)); // turned to (900, 240)
+    EXPECT_TRUE(IsNearPoint(320, -60, 610, 250));
+    EXPECT_FALSE(IsNearPoint(320, -60, 320, -60));
+    ViewAngle = 0.0f;
+    EXPECT_FALSE(IsOnScreen(320, -60));
+    EXPECT_TRUE(IsOnScreen(600, 240));
 }
 
 TEST_F(SystemTextTest, NearMeansLessThanThirtyPixelsInBothDirections)
