@@ -44,7 +44,7 @@ TEST_F(TrackUpTest, FlyingEastTheFixesNorthAndSouthLieLeftAndRight)
     Child peer;
     std::string peerOutput = root / "track_up_east-peer.out";
     // Between LUGAX and DEVOD to the north and SOSAX and MABAS to the south.
-    StartProxyPeer(&peer, {"--port", "0", "--leg", "90", "--lat", "53.68", "--lon", "10.05", "--speed", "30",
+    StartProxyPeer(&peer, {"--port", "0", "--leg", "90", "--lat", "53.68", "--lon", "10.05", "--speed", "3",
                            "--duration", "300"},
                    peerOutput);
     std::string shot = root / "track_up_east.png";
