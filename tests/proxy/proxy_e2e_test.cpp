@@ -103,6 +103,17 @@ protected:
         }
         return -1;
     }
+    // Registers the client, waits for its first state, switches its traffic
+    // on and takes the first list: the slot, or -1 when a step fails.
+    int32_t RegisterWithTraffic(ProxyTestClient* client, std::vector<ProxyTrafficRecord>* records)
+    {
+        int32_t slot = Register(client);
+        ProxyAircraftState state;
+        if (slot < 0 || !NextPosition(client, &state))
+            return -1;
+        client->Send(MsgTrafficOn, slot);
+        return NextTraffic(client, records, kSlowMs) ? slot : -1;
+    }
     // The next datagram of that type within timeoutMs; empty when none.
     std::vector<uint8_t> NextOfType(ProxyTestClient* client, uint32_t type, int timeoutMs)
     {
@@ -542,13 +553,9 @@ TEST_F(ProxyEndToEnd, TwoAircraftWhoseIdsShareEightCharactersBothReachTheMap)
     auto sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "1"});
     auto proxy = StartProxy();
     ProxyTestClient client(port_, 43);
-    int32_t slot = Register(&client);
-    ASSERT_GE(slot, 0);
-    ProxyAircraftState state;
-    ASSERT_TRUE(NextPosition(&client, &state));
-    client.Send(MsgTrafficOn, slot);
     std::vector<ProxyTrafficRecord> records;
-    ASSERT_TRUE(NextTraffic(&client, &records, kSlowMs));
+    int32_t slot = RegisterWithTraffic(&client, &records);
+    ASSERT_GE(slot, 0);
     Control("ai-add ABCDEFGHIJ1 47.0 8.1 2000\nai-add ABCDEFGHIJ2 47.0 8.2 2500");
     bool both = WaitFor([&] { return NextTraffic(&client, &records, 200) && records.size() >= 3; }, kSlowMs);
     ASSERT_TRUE(both) << records.size() << " aircraft";
@@ -610,13 +617,9 @@ TEST_F(ProxyEndToEnd, AStrangersTrafficOffUnregisterAndStopAreIgnored)
     auto sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "2"});
     auto proxy = StartProxy();
     ProxyTestClient owner(port_, 46);
-    int32_t slot = Register(&owner);
-    ASSERT_GE(slot, 0);
-    ProxyAircraftState state;
-    ASSERT_TRUE(NextPosition(&owner, &state));
-    owner.Send(MsgTrafficOn, slot);
     std::vector<ProxyTrafficRecord> records;
-    ASSERT_TRUE(NextTraffic(&owner, &records, kSlowMs));
+    int32_t slot = RegisterWithTraffic(&owner, &records);
+    ASSERT_GE(slot, 0);
 
     ProxyTestClient stranger(port_, 46);
     stranger.Send(MsgTrafficOff, slot);
@@ -632,6 +635,7 @@ TEST_F(ProxyEndToEnd, AStrangersTrafficOffUnregisterAndStopAreIgnored)
         kSlowMs));
     usleep(300000);  // the last one, a few receive-thread turns later
     owner.Drain();
+    ProxyAircraftState state;
     ASSERT_TRUE(NextPosition(&owner, &state));
     ASSERT_TRUE(NextTraffic(&owner, &records, kSlowMs));
     EXPECT_EQ(records.size(), 2u);
@@ -655,13 +659,9 @@ TEST_F(ProxyEndToEnd, TrafficComesBackAfterTheSimulatorQuitsOrRestarts)
     auto sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "2"});
     auto proxy = StartProxy();
     ProxyTestClient client(port_, 47);
-    int32_t slot = Register(&client);
-    ASSERT_GE(slot, 0);
-    ProxyAircraftState state;
-    ASSERT_TRUE(NextPosition(&client, &state));
-    client.Send(MsgTrafficOn, slot);
     std::vector<ProxyTrafficRecord> records;
-    ASSERT_TRUE(NextTraffic(&client, &records, kSlowMs));
+    int32_t slot = RegisterWithTraffic(&client, &records);
+    ASSERT_GE(slot, 0);
     ASSERT_EQ(records.size(), 2u);
 
     auto connections = [this] {
@@ -690,6 +690,7 @@ TEST_F(ProxyEndToEnd, TrafficComesBackAfterTheSimulatorQuitsOrRestarts)
     client.Drain();
     ASSERT_TRUE(WaitFor([&] { return NextTraffic(&client, &records, 500) && records.size() == 3; }, kSlowMs));
     EXPECT_EQ(ProxyOutput().find("Exception"), std::string::npos);
+    ProxyAircraftState state;
     EXPECT_TRUE(NextPosition(&client, &state));
 }
 
