@@ -3,10 +3,13 @@
 #include "tests/support/small_disk.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -16,6 +19,7 @@
 namespace {
 
 constexpr int UnavailableCode = 77;
+constexpr int ChildSeconds = 120;
 
 bool WriteWhole(const char* path, const std::string& text)
 {
@@ -79,12 +83,26 @@ SmallDiskRun RunOnSmallDisk(const std::string& folder, long size, const std::fun
         _exit(code);
     }
     close(report[1]);
+    // A child that hangs fails the test instead of holding up the whole run.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ChildSeconds);
     std::string said;
+    bool hung = false;
     char piece[512];
-    for (ssize_t n; (n = read(report[0], piece, sizeof piece)) != 0;) {
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd wait = {report[0], POLLIN, 0};
+        int ready = left.count() > 0 ? poll(&wait, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            hung = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        ssize_t n = read(report[0], piece, sizeof piece);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n <= 0)
             break;
         said.append(piece, static_cast<size_t>(n));
     }
@@ -93,6 +111,10 @@ SmallDiskRun RunOnSmallDisk(const std::string& folder, long size, const std::fun
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     *failure = said;
+    if (hung) {
+        *failure = "the child did not end within " + std::to_string(ChildSeconds) + " s";
+        return SmallDiskRun::Failed;
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == UnavailableCode)
         return SmallDiskRun::Unavailable;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
