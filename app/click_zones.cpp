@@ -9,7 +9,7 @@
 #include "navdata/flight_plan_edit.h"
 #include "display/airport_boxes.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/airport_view.h"
 #include "display/chart_view.h"

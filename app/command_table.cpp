@@ -11,7 +11,7 @@
 #include "platform/win32.h"
 #include "maps/terrain_awareness.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/sim_commands.h"
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"

@@ -3,7 +3,7 @@
 #include "app/keypad.h"
 
 #include "app/click_zones.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/chart_view.h"
 #include "display/map_view.h"

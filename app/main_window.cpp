@@ -10,7 +10,7 @@
 #include "platform/log.h"
 #include "platform/win32.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/simulator_window.h"
 #include "app/softkey_menu.h"
 #include "app/window_placement.h"

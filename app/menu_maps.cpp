@@ -14,7 +14,7 @@
 #include "maps/terrain_data.h"
 #include "display/airport_info_box.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/chart_view.h"
 #include "display/map_georeference.h"
 #include "display/map_types.h"

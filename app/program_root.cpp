@@ -6,7 +6,7 @@
 #include "app/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"

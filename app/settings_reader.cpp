@@ -1,7 +1,9 @@
 // The settings reader: presets before the first display, then at every display
 // start the keys of Plovik.ini read in their fixed order, with the set-up that
 // depends on them done between the reads.
-#include "app/settings.h"
+#include "app/settings_reader.h"
+
+#include "config/settings.h"
 
 #include "app/language.h"
 #include "platform/log.h"
@@ -22,7 +24,7 @@
 #include "display/airport_view.h"
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"
-#include "app/settings_table.h"
+#include "config/settings_table.h"
 #include "app/sim_commands.h"
 #include "app/softkey_menu.h"
 #include "simlink/traffic_mode.h"

@@ -2,8 +2,8 @@
 #include "app/simulator_window.h"
 
 #include "app/main_window.h"
-#include "app/settings.h"
-#include "navdata/simulators.h"
+#include "config/settings.h"
+#include "config/simulators.h"
 #include "platform/window.h"
 
 static bool SimulatorFocusEnabled = true;

@@ -14,7 +14,7 @@
 #include "navdata/flight_plan_edit.h"
 #include "app/program_root.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/track_ring.h"
 #include "simlink/traffic_mode.h"
 #include "app/winmain.h"

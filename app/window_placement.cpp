@@ -6,7 +6,7 @@
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
 #include "platform/profile.h"

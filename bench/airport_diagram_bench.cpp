@@ -3,7 +3,7 @@
 // 1920 x 1080 in the diagram view, and over the map at two zooms. Prints the
 // median milliseconds of a draw (real time, counting the raster threads).
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airport_diagram.h"
 #include "display/frame_renderer.h"
 #include "display/map_projection.h"
@@ -12,7 +12,7 @@
 #include "navdata/airport_details.h"
 #include "navdata/nav_file_io.h"
 #include "navdata/nav_tables.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "navdata/text_lines.h"
 #include "navdata/zip_writer.h"
 #include "render/device.h"

@@ -21,7 +21,7 @@
 // "--frames N" only draws it N times (for counting instructions from outside).
 #include "app/layout_tables.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
@@ -32,7 +32,7 @@
 #include "maps/tile_cache.h"
 #include "maps/tile_grid.h"
 #include "maps/tile_sources.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "platform/gpu/gpu_inspect.h"
 #include "render/bitmap_fonts.h"
 #include "render/device.h"

@@ -3,7 +3,7 @@
 // 200 ms, a query within 50 us. Flight plans of 300 waypoints: the file read
 // within 5 ms, the route geometry rebuilt within 1 ms, the navigation step
 // of a frame within 50 us.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_file_io.h"
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"

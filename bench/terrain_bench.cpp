@@ -6,7 +6,7 @@
 // threads counted in real time; CPU_usage 0 and the frame limiter's sleep
 // taken out, so that the frame's own work is timed).
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
@@ -19,7 +19,7 @@
 #include "maps/tile_grid.h"
 #include "maps/tile_sources.h"
 #include "maps/weather_radar.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "render/device.h"
 #include "render/textures.h"
 

@@ -5,7 +5,7 @@
 #include "app/click_zones.h"
 #include "platform/log.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"

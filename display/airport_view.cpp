@@ -2,7 +2,7 @@
 // panning and the projection into it.
 #include "display/airport_view.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "navdata/airport_details.h"
 #include "platform/units.h"

@@ -3,7 +3,7 @@
 #include "display/chart_view.h"
 
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
 #include "display/sprite_draw.h"

@@ -7,7 +7,7 @@
 #include "display/sprite_table.h"
 #include "maps/terrain_data.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/frame_layers.h"

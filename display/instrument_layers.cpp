@@ -3,7 +3,7 @@
 
 #include "app/layout_tables.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/aircraft_values.h"
 #include "display/airport_view.h"

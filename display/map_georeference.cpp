@@ -2,7 +2,7 @@
 // package) into the staging set, offset.txt, and the staging-to-active copy.
 #include "display/map_georeference.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/log.h"
 #include "app/winmain.h"
 #include "maps/local_maps.h"

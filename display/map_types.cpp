@@ -5,7 +5,7 @@
 
 #include "app/language.h"
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "app/winmain.h"
 #include "display/map_georeference.h"

@@ -4,7 +4,7 @@
 
 #include "app/layout_tables.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "navdata/airport_details.h"
 #include "display/aircraft_values.h"

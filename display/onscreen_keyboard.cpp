@@ -4,7 +4,7 @@
 
 #include "app/keypad.h"
 #include "app/language.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/chart_view.h"
 #include "display/draw_helpers.h"
 #include "display/sprite_draw.h"

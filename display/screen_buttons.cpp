@@ -9,7 +9,7 @@
 #include "app/layout_tables.h"
 #include "app/main_window.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/simulator_window.h"
 #include "app/softkey_menu.h"
 #include "display/airport_view.h"

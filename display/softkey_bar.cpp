@@ -5,7 +5,7 @@
 #include "app/language.h"
 #include "app/layout_tables.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"

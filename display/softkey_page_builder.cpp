@@ -3,7 +3,7 @@
 #include "display/softkey_pages.h"
 
 #include "app/layout_tables.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "maps/tile_sources.h"
 

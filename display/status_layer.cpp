@@ -4,7 +4,7 @@
 #include "app/click_zones.h"
 #include "app/language.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"

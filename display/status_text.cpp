@@ -1,7 +1,7 @@
 // Building the status texts of the per-frame update.
 #include "display/status_text.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"

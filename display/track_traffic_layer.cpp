@@ -2,8 +2,8 @@
 #include "display/track_traffic_layer.h"
 
 #include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/shared_accessors.h"
+#include "config/settings.h"
+#include "config/shared_accessors.h"
 #include "app/softkey_menu.h"
 #include "app/track_ring.h"
 #include "simlink/traffic_mode.h"

@@ -17,7 +17,7 @@
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/chart_view.h"
 #include "navdata/map_centre.h"

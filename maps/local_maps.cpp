@@ -14,7 +14,7 @@
 #include "maps/terrain_data.h"
 #include "display/map_redraw.h"
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/aircraft_values.h"
 #include "display/frame_update.h"

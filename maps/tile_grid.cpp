@@ -4,7 +4,7 @@
 #include "maps/tile_grid.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/frame_update.h"
 #include "display/map_types.h"
 #include "display/map_view.h"

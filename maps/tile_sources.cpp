@@ -4,7 +4,7 @@
 
 #include "app/language.h"
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
 #include "platform/messagebox.h"

@@ -15,7 +15,7 @@
 #include "app/helper_dialogs.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "render/picture_slot.h"
 #include "maps/http_download.h"
 #include "maps/tile_cache.h"

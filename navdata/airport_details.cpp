@@ -7,7 +7,7 @@
 #include "app/click_zones.h"
 #include "app/language.h"
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airport_view.h"
 #include "navdata/nav_source.h"
 #include "navdata/nearest_airports.h"

@@ -3,7 +3,7 @@
 #include "navdata/airspaces.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_file_io.h"
 #include "navdata/text_lines.h"
 #include "render/snapshot.h"

@@ -6,7 +6,7 @@
 #include "app/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_source.h"
 #include "navdata/text_lines.h"
 #include "platform/files.h"

@@ -3,7 +3,7 @@
 #include "navdata/nav_tables.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/airport_details.h"
 #include "navdata/airspaces.h"
 #include "navdata/airways.h"

@@ -4,7 +4,7 @@
 // miles.
 #include "navdata/nearest_airports.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/airport_details.h"
 #include "navdata/airspaces.h"
 #include "navdata/map_centre.h"

@@ -2,7 +2,7 @@
 // simulator family, the leg table and the accessors of the route.
 #include "navdata/route_navigation.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/terrain_data.h"
 #include "navdata/map_centre.h"
 #include "navdata/great_circle.h"

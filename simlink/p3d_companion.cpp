@@ -6,7 +6,7 @@
 #include "simlink/p3d_link.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/simulator_window.h"
 #include "maps/weather_radar.h"
 #include "navdata/flight_plan.h"

@@ -7,7 +7,7 @@
 #include "app/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "simlink/traffic_mode.h"
 #include "maps/weather_radar.h"
 #include "platform/library.h"

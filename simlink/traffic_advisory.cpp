@@ -2,7 +2,7 @@
 // alert sounds, extrapolation between reports and the drawn target list.
 #include "simlink/traffic_advisory.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airport_view.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"

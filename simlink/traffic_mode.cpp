@@ -2,7 +2,7 @@
 // multiplayer switch and the layer's label switch.
 #include "simlink/traffic_mode.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/route_navigation.h"
 #include "platform/threads.h"
 #include "simlink/sim_link.h"

@@ -3,7 +3,7 @@
 #include "simlink/udp_link.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/local_maps.h"
 #include "platform/threads.h"
 #include "simlink/sim_link.h"

@@ -7,7 +7,7 @@
 
 #include "app/layout_tables.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "app/winmain.h"
 #include "display/airport_view.h"

@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "app/program_root.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/simulator_window.h"
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"

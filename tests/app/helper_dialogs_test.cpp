@@ -7,7 +7,7 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "simlink/sim_link.h"

@@ -3,7 +3,7 @@
 #include "app/program_root.h"
 
 #include "app/language.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "tests/support/temp_folder.h"
 

@@ -7,7 +7,7 @@
 #include "display/map_projection.h"
 #include "app/program_root.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/sim_commands.h"
 #include "app/winmain.h"
 #include "app/layout_tables.h"

@@ -4,7 +4,7 @@
 // level's handler always ran.
 #include "app/language.h"
 #include "app/layout_tables.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"
 #include "display/map_types.h"

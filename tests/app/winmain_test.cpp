@@ -5,7 +5,7 @@
 #include "app/frame_driver.h"
 #include "app/main_window.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/window_placement.h"
 #include "app/winmain.h"
 #include "platform/event_script.h"

@@ -5,7 +5,7 @@
 // for a local set, and the tile request held back during a relayout.
 #include "app/main_window.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/track_ring.h"
 #include "simlink/traffic_mode.h"
 #include "display/airport_view.h"

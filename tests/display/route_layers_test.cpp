@@ -5,7 +5,7 @@
 
 #include "app/click_zones.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/frame_renderer.h"
 #include "display/map_projection.h"

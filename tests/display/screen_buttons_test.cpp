@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/softkey_menu.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airport_view.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"

@@ -5,7 +5,7 @@
 #include "app/language.h"
 #include "display/softkey_pages.h"
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
 #include "display/screen_buttons.h"
@@ -13,7 +13,7 @@
 #include "display/status_layer.h"
 #include "display/status_text.h"
 #include "display/text_boxes.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/temp_folder.h"
 

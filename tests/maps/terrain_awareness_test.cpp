@@ -5,7 +5,7 @@
 #include "maps/terrain_awareness.h"
 
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/map_view.h"
 #include "maps/terrain_data.h"

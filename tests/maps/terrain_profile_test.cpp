@@ -2,7 +2,7 @@
 // its curve and marks stay inside the box (the curve once ran below it,
 // across the bezel and past the EXIT and MENU keys).
 #include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "maps/terrain_awareness.h"
 #include "tests/display/map_centre.h"

@@ -3,7 +3,7 @@
 // while the aircraft flies the route, and the route's accessors.
 #include "navdata/route_navigation.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "display/sprite_table.h"

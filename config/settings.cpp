@@ -1,8 +1,8 @@
 // The Settings block and the start-up values derived from it, with the
 // presets that hold before the first read.
-#include "app/settings.h"
+#include "config/settings.h"
 
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 
 SettingsBlock Settings;
 NavColourFactoryTables NavColourFactory;
