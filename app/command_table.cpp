@@ -3,7 +3,7 @@
 // pressed buttons.
 #include "app/command_table.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/helper_dialogs.h"

@@ -3,7 +3,7 @@
 // file dialogs.
 #include "app/file_dialogs.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
 #include "config/settings.h"
 #include "app/status_message.h"
@@ -13,7 +13,7 @@
 #include "simlink/sim_link.h"
 #include "app/softkey_menu.h"
 #include "navdata/flight_plan_files.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 
 #include <climits>

@@ -4,7 +4,7 @@
 // fresh one.
 #include "app/helper_dialogs.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
 #include "app/processor_core.h"
 #include "app/program_root.h"

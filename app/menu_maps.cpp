@@ -7,7 +7,7 @@
 #include "app/layout_tables.h"
 
 #include "app/click_zones.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
 #include "app/helper_dialogs.h"
 #include "app/status_message.h"

@@ -5,7 +5,7 @@
 #include "app/layout_tables.h"
 
 #include "app/click_zones.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
 #include "app/helper_dialogs.h"
 #include "maps/terrain_awareness.h"

@@ -8,7 +8,7 @@
 #include "app/command_table.h"
 #include "app/display_modes.h"
 #include "app/keypad.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
 #include "app/file_dialogs.h"
 #include "app/helper_dialogs.h"

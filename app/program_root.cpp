@@ -3,7 +3,7 @@
 // window title, chart scale and chart status lines.
 #include "app/program_root.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "config/settings.h"

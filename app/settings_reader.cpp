@@ -5,7 +5,7 @@
 
 #include "config/settings.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/news_check.h"

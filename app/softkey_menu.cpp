@@ -6,7 +6,7 @@
 
 #include "app/click_zones.h"
 #include "app/frame_driver.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/layout_tables.h"
 #include "app/helper_dialogs.h"

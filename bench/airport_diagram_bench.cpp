@@ -13,7 +13,7 @@
 #include "navdata/nav_file_io.h"
 #include "navdata/nav_tables.h"
 #include "config/simulators.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/zip_writer.h"
 #include "render/device.h"
 

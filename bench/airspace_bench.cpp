@@ -21,7 +21,7 @@
 #include "navdata/airways.h"
 #include "navdata/nav_file_io.h"
 #include "config/simulators.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/gpu/gpu_inspect.h"
 #include "render/device.h"
 #include "tests/display/map_centre.h"

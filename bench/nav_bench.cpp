@@ -10,7 +10,7 @@
 #include "navdata/plan_file.h"
 #include "navdata/route_geometry.h"
 #include "navdata/route_navigation.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "simlink/msfs_link.h"

@@ -6,7 +6,7 @@
 #include "platform/log.h"
 #include "app/winmain.h"
 #include "maps/local_maps.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/zip_entry.h"
 #include "platform/files.h"
 

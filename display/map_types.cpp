@@ -3,7 +3,7 @@
 // tile stores matched to catalogue maps.
 #include "display/map_types.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "config/settings.h"
 #include "app/softkey_menu.h"

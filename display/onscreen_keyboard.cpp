@@ -3,7 +3,7 @@
 #include "display/onscreen_keyboard.h"
 
 #include "app/keypad.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "config/settings.h"
 #include "display/chart_view.h"
 #include "display/draw_helpers.h"

@@ -4,7 +4,7 @@
 #include "display/softkey_pages.h"
 
 #include "app/click_zones.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "app/layout_tables.h"
 #include "app/screen_layout.h"
 #include "config/settings.h"

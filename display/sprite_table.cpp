@@ -3,7 +3,7 @@
 #include "display/sprite_table.h"
 
 #include "app/frame_driver.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "app/layout_tables.h"
 #include "platform/log.h"
 #include "app/main_window.h"

@@ -2,7 +2,7 @@
 #include "display/status_layer.h"
 
 #include "app/click_zones.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "app/screen_layout.h"
 #include "config/settings.h"
 #include "display/draw_helpers.h"

@@ -2,7 +2,7 @@
 // chart-busy label.
 #include "display/text_boxes.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "app/layout_tables.h"
 #include "app/screen_layout.h"
 #include "config/settings.h"

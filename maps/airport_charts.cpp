@@ -8,7 +8,7 @@
 // reload reaches too: they are kept under IndexLock.
 #include "maps/airport_charts.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/file_dialogs.h"

@@ -9,7 +9,7 @@
 // No run starts while a tile waits, so one tile at a time is in the buffer.
 #include "maps/local_maps.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "display/map_redraw.h"

@@ -2,7 +2,7 @@
 // the service credentials and the per-service builders of tile addresses.
 #include "maps/tile_sources.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "config/settings.h"
 #include "platform/files.h"

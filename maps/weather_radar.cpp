@@ -9,7 +9,7 @@
 // ProbeLock.
 #include "maps/weather_radar.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/helper_dialogs.h"

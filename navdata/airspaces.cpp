@@ -5,7 +5,7 @@
 #include "platform/log.h"
 #include "config/settings.h"
 #include "navdata/nav_file_io.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "render/snapshot.h"
 #include "maps/airport_charts.h"
 

@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "navdata/nav_source.h"
 #include "navdata/procedure_db.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "navdata/flight_plan_files.h"
 #include "navdata/great_circle.h"
 #include "navdata/nav_tables.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 
 #include <algorithm>

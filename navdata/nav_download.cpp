@@ -3,12 +3,12 @@
 // package it leaves, each waited for.
 #include "navdata/nav_tables.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "config/settings.h"
 #include "navdata/nav_source.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
 #include "platform/messagebox.h"

@@ -1,7 +1,7 @@
 // The navigation-data sources and the source rule.
 #include "navdata/nav_source.h"
 #include "config/simulators.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 
 #include "config/settings.h"
 

@@ -9,7 +9,7 @@
 #include "navdata/airways.h"
 #include "navdata/nav_file_io.h"
 #include "navdata/nav_source.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/nearest_airports.h"
 #include "platform/files.h"
 #include "maps/airport_charts.h"

@@ -9,7 +9,7 @@
 #include "navdata/airspaces.h"
 #include "navdata/map_centre.h"
 #include "navdata/nav_tables.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/units.h"
 #include "render/snapshot.h"
 

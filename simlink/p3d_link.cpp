@@ -4,7 +4,7 @@
 // the user aircraft's values, the AI traffic and P3dGetVar.
 #include "simlink/p3d_link.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "config/settings.h"

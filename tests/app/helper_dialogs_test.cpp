@@ -4,7 +4,7 @@
 // runs against scripted helpers that play the helper's side.
 #include "app/helper_dialogs.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
 #include "app/program_root.h"
 #include "config/settings.h"

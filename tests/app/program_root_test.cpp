@@ -2,7 +2,7 @@
 // leaves, the INI writer, the language preset and the chart helpers.
 #include "app/program_root.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "config/settings.h"
 #include "display/map_view.h"
 #include "tests/support/temp_folder.h"

@@ -3,7 +3,7 @@
 // state flag) and the options that wait for the Prepar3D/FSX connection.
 #include "app/indicator_lamps.h"
 #include "app/layout_tables.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "display/map_projection.h"
 #include "config/settings.h"
 #include "config/shared_accessors.h"

@@ -3,7 +3,7 @@
 #include "app/softkey_menu.h"
 
 #include "app/click_zones.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "display/map_projection.h"
 #include "app/program_root.h"
 #include "app/screen_layout.h"

@@ -16,7 +16,7 @@
 #include "navdata/flight_plan_files.h"
 #include "navdata/nav_tables.h"
 #include "navdata/plan_file.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/route_geometry.h"
 #include "navdata/route_navigation.h"
 #include "render/system_text.h"

@@ -3,7 +3,7 @@
 // 21 keys, the rows the bar draws, the tooltip band's texts and the hold of
 // the dynamic bar.
 #include "app/click_zones.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "app/layout_tables.h"
 #include "app/screen_layout.h"
 #include "config/settings.h"

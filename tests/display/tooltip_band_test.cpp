@@ -2,7 +2,7 @@
 // tooltip row and moves up one row for each upper softkey row shown, so that
 // it stays above the keys the page shows; without the bezel it sits above
 // the bar's rows the same way.
-#include "app/language.h"
+#include "config/language.h"
 #include "app/layout_tables.h"
 #include "app/screen_layout.h"
 #include "config/settings.h"

@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 #include "navdata/nav_file_io.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/zip_writer.h"
 #include "tests/support/temp_folder.h"
 
