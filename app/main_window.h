@@ -48,8 +48,6 @@ struct MainWindowStateBlock {
     float screenScaleX = 1.0f;
     float screenScaleY = 1.0f;
     float screenScaleMin = 1.0f;
-    int aspectRatio = 1;
-    double aspectValue = 16.0 / 9.0;
 };
 
 extern MainWindowStateBlock MainWindowState;

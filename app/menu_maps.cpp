@@ -4,7 +4,7 @@
 #include "app/softkey_page_tables.h"
 
 #include "app/command_table.h"
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 
 #include "app/click_zones.h"
 #include "config/language.h"

@@ -2,7 +2,7 @@
 // airspace classes, the airport list and the navigation database.
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 
 #include "app/click_zones.h"
 #include "config/language.h"

@@ -15,7 +15,7 @@
 #include "maps/terrain_data.h"
 #include "maps/local_maps.h"
 #include "app/program_root.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "app/sim_commands.h"
 #include "app/simulator_window.h"

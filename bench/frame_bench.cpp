@@ -19,7 +19,7 @@
 // processor).
 // "--png PATH" writes the reference frame for a person to look at;
 // "--frames N" only draws it N times (for counting instructions from outside).
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "app/program_root.h"
 #include "config/settings.h"
 #include "display/aircraft_values.h"

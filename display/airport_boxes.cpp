@@ -4,7 +4,7 @@
 
 #include "app/click_zones.h"
 #include "platform/log.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/draw_helpers.h"

@@ -2,7 +2,7 @@
 // with the loaded airport's figures in black.
 #include "display/airport_info_box.h"
 
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"

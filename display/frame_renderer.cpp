@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "display/sprite_table.h"
 #include "maps/terrain_data.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/draw_helpers.h"

@@ -1,8 +1,8 @@
 // The instrument layers (see instrument_layers.h).
 #include "display/instrument_layers.h"
 
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/aircraft_values.h"

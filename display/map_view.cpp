@@ -2,8 +2,8 @@
 // projecting a point 0.2 degree north-east of the centre.
 #include "display/map_view.h"
 
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "navdata/airport_details.h"

@@ -3,7 +3,7 @@
 // keyboard picture at display start, and its drawing. GUI thread only.
 #pragma once
 
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 
 #include "app/click_zones.h"
 #include "config/language.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/frame_limiter.h"

@@ -3,8 +3,8 @@
 #include "display/text_boxes.h"
 
 #include "config/language.h"
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"

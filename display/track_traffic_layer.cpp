@@ -1,7 +1,7 @@
 // Track plot, traffic targets, track vector and direct-to line.
 #include "display/track_traffic_layer.h"
 
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "config/shared_accessors.h"
 #include "app/softkey_menu.h"

@@ -10,7 +10,7 @@
 #include "app/keypad.h"
 #include "app/main_window.h"
 #include "app/program_root.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "app/simulator_window.h"
 #include "app/softkey_menu.h"

@@ -2,7 +2,7 @@
 // lamps with the loading blink, the links' accessors (connection, map load,
 // state flag) and the options that wait for the Prepar3D/FSX connection.
 #include "app/indicator_lamps.h"
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "config/language.h"
 #include "display/map_projection.h"
 #include "config/settings.h"

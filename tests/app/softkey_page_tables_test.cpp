@@ -3,7 +3,7 @@
 // face on its key, and a press with a stray sublevel reaches the page the
 // level's handler always ran.
 #include "config/language.h"
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"

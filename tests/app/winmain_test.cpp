@@ -4,7 +4,7 @@
 #include "app/display_modes.h"
 #include "app/frame_driver.h"
 #include "app/main_window.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "app/window_placement.h"
 #include "app/winmain.h"

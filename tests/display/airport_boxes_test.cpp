@@ -3,7 +3,7 @@
 // wind box's above them) and the parking list file of the list helper.
 #include "display/airport_boxes.h"
 
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/aircraft_values.h"
 #include "display/frame_renderer.h"

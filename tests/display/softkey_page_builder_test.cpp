@@ -4,8 +4,8 @@
 // the dynamic bar.
 #include "app/click_zones.h"
 #include "config/language.h"
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/map_types.h"

@@ -4,7 +4,7 @@
 // left, and when the zoom box is drawn.
 #include "config/language.h"
 #include "display/softkey_pages.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"

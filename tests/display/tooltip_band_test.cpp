@@ -3,8 +3,8 @@
 // it stays above the keys the page shows; without the bezel it sits above
 // the bar's rows the same way.
 #include "config/language.h"
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/draw_helpers.h"

@@ -5,7 +5,7 @@
 // view steps waited.
 #include "display/track_traffic_layer.h"
 
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 
 #include "config/settings.h"
 #include "app/softkey_menu.h"

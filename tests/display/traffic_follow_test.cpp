@@ -6,7 +6,7 @@
 #include "display/traffic_follow.h"
 
 #include "app/click_zones.h"
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "app/main_window.h"
 #include "config/settings.h"
 #include "display/frame_update.h"

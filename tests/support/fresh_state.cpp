@@ -4,10 +4,10 @@
 #include "app/click_zones.h"
 #include "app/command_table.h"
 #include "app/keypad.h"
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "app/main_window.h"
 #include "app/program_root.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "config/settings.h"
 #include "config/settings_table.h"
 #include "app/sim_key_events.h"
@@ -97,6 +97,7 @@ void RecordFreshProcessState()
     Keep(LayoutOriginX);
     Keep(LayoutOriginY);
     Keep(ScreenLayout);
+    Keep(ScreenAspect);
     Keep(GeorefKeyTable);
     Keep(ScreenMessage);
     Keep(StatusLines);

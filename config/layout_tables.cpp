@@ -1,8 +1,8 @@
 // Start values of the screen layout tables, built at compile time from the
 // 16:9 layout column, so that no start-up order between files matters.
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 
 namespace {
 
