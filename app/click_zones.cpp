@@ -1,7 +1,7 @@
 // The handlers of the bezel's click zones, the map-area router, the zoom
 // steps and the scale bar, plan edits on the map and the NEAREST page.
 #include "app/click_zones.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 
 #include "config/layout_tables.h"
 #include "app/main_window.h"

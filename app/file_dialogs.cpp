@@ -6,7 +6,7 @@
 #include "config/language.h"
 #include "app/main_window.h"
 #include "config/settings.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 #include "maps/tile_cache.h"
 #include "platform/dialogs.h"
 #include "platform/threads.h"

@@ -11,7 +11,7 @@
 #include "platform/win32.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"
-#include "app/simulator_window.h"
+#include "simlink/simulator_window.h"
 #include "app/softkey_menu.h"
 #include "app/window_placement.h"
 #include "display/map_view.h"

@@ -42,7 +42,6 @@ struct MainWindowStateBlock {
     bool styleChanged = false;
     bool smallWindow = false;
     bool leftButtonHeld = false;
-    HWND cachedSimulatorWindow = nullptr;
     int monitorCount = 0;
     SIZE monitorSizes[MaxRecordedMonitors] = {};
     float screenScaleX = 1.0f;

@@ -10,7 +10,7 @@
 #include "config/language.h"
 #include "app/main_window.h"
 #include "app/helper_dialogs.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 #include "maps/terrain_data.h"
 #include "display/airport_info_box.h"
 #include "app/program_root.h"

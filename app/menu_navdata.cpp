@@ -13,7 +13,7 @@
 #include "display/airport_info_box.h"
 #include "app/program_root.h"
 #include "config/settings.h"
-#include "app/simulator_window.h"
+#include "simlink/simulator_window.h"
 #include "app/text_entry_dialog.h"
 #include "display/airport_view.h"
 #include "display/frame_update.h"

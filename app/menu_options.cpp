@@ -18,7 +18,7 @@
 #include "config/screen_layout.h"
 #include "config/settings.h"
 #include "app/sim_commands.h"
-#include "app/simulator_window.h"
+#include "simlink/simulator_window.h"
 #include "app/window_placement.h"
 #include "platform/log.h"
 #include "display/airport_view.h"

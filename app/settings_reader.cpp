@@ -9,7 +9,7 @@
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/news_check.h"
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "app/program_root.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"

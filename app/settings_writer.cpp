@@ -6,7 +6,7 @@
 #include "platform/log.h"
 
 #include "app/helper_dialogs.h"
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "app/program_root.h"
 #include "display/map_view.h"
 #include "config/settings_table.h"

@@ -15,7 +15,7 @@
 #include "app/program_root.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "simlink/traffic_mode.h"
 #include "app/winmain.h"
 #include "display/frame_renderer.h"

@@ -7,7 +7,7 @@
 // taken out, so that the frame's own work is timed).
 #include "app/program_root.h"
 #include "config/settings.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"

@@ -6,7 +6,7 @@
 #include "platform/log.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"

@@ -5,7 +5,7 @@
 #include "config/screen_layout.h"
 #include "config/settings.h"
 #include "app/softkey_menu.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/airport_view.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"

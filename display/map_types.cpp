@@ -13,7 +13,7 @@
 #include "maps/http_download.h"
 #include "maps/local_maps.h"
 #include "maps/tile_grid.h"
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 #include "maps/tile_cache.h"
 #include "maps/tile_sources.h"
 #include "platform/ini_sections.h"

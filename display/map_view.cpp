@@ -7,7 +7,7 @@
 #include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "navdata/airport_details.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_projection.h"
 #include "maps/local_maps.h"
 #include "platform/units.h"

@@ -4,7 +4,7 @@
 // visible longitude band.
 #include "display/nav_layer.h"
 
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "maps/terrain_data.h"
 #include "config/settings.h"
 #include "display/draw_helpers.h"

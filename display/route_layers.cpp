@@ -4,7 +4,7 @@
 #include "app/click_zones.h"
 #include "maps/terrain_data.h"
 #include "config/settings.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/airport_boxes.h"
 #include "display/airport_diagram.h"
 #include "display/draw_helpers.h"

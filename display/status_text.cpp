@@ -2,7 +2,7 @@
 #include "display/status_text.h"
 
 #include "config/settings.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "platform/units.h"

@@ -5,7 +5,7 @@
 
 #include "config/settings.h"
 #include "config/settings_table.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
 #include "render/picture_slot.h"

@@ -5,7 +5,7 @@
 
 #include "platform/log.h"
 #include "config/settings.h"
-#include "app/simulator_window.h"
+#include "simlink/simulator_window.h"
 #include "navdata/flight_plan.h"
 #include "platform/threads.h"
 #include "platform/units.h"

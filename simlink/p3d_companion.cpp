@@ -7,7 +7,7 @@
 
 #include "platform/log.h"
 #include "config/settings.h"
-#include "app/simulator_window.h"
+#include "simlink/simulator_window.h"
 #include "maps/weather_radar.h"
 #include "navdata/flight_plan.h"
 #include "platform/threads.h"

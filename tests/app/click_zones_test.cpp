@@ -2,7 +2,7 @@
 // transparency bounds, zoom steps, the top bar, the NEAREST page, the
 // manual position drag and the plan-edit click.
 #include "app/click_zones.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 #include "display/screen_buttons.h"
 
 #include "config/layout_tables.h"

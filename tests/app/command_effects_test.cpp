@@ -12,7 +12,7 @@
 #include "app/program_root.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"
-#include "app/simulator_window.h"
+#include "simlink/simulator_window.h"
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"
 #include "display/frame_renderer.h"

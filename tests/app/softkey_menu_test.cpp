@@ -11,7 +11,7 @@
 #include "app/sim_commands.h"
 #include "app/winmain.h"
 #include "config/layout_tables.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/frame_update.h"
 #include "display/map_view.h"
 #include "display/screen_buttons.h"

@@ -5,7 +5,7 @@
 
 #include "config/screen_layout.h"
 #include "config/settings.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/frame_renderer.h"
 #include "display/instrument_layers.h"
 #include "display/map_view.h"

@@ -3,7 +3,7 @@
 // renderer, the small windows' arrow inside them, the wind text and the
 // snapshot refresh.
 #include "config/settings.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"

@@ -1,6 +1,6 @@
 // The status texts: temperature, the mode and aircraft lines, the plan lines.
 #include "config/settings.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_view.h"
 #include "display/status_text.h"
 

@@ -9,9 +9,9 @@
 
 #include "config/settings.h"
 #include "app/softkey_menu.h"
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "simlink/traffic_mode.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/airport_view.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"

@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "config/settings.h"
 #include "display/frame_update.h"
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 #include "display/map_types.h"
 #include "display/map_view.h"
 #include "maps/tile_grid.h"

@@ -6,7 +6,7 @@
 
 #include "app/program_root.h"
 #include "config/settings.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_view.h"
 #include "maps/terrain_data.h"
 #include "maps/tile_stores.h"

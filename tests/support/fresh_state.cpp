@@ -29,6 +29,7 @@
 #include "navdata/nearest_airports.h"
 #include "navdata/procedure_db.h"
 #include "platform/files.h"
+#include "simlink/simulator_window.h"
 #include "simlink/traffic_mode.h"
 #include "tests/support/link_state.h"
 
@@ -103,6 +104,7 @@ void RecordFreshProcessState()
     Keep(StatusLines);
     // The main window's state: a program run in the test process leaves it.
     Keep(MainWindowState);
+    restorers.push_back(ResetSimulatorWindowCache);
     // The folders and the terrain page's switches the settings reader fills.
     Keep(DataFolder);
     Keep(TerrainFolder);
