@@ -37,7 +37,6 @@
 #include <cstdio>
 #include <cstring>
 
-uint8_t TransparencyControls = 0;
 
 namespace {
 

@@ -5,6 +5,8 @@
 // GUI thread only.
 #pragma once
 
+#include "display/map_view.h"
+
 #include <cstdint>
 
 // Mouse events of the click zones.
@@ -56,9 +58,8 @@ void ClearParkPosition();
 int32_t GetDimLevel();
 uint8_t IsBezelVisible();
 
-// The options' switch that lets the brightness and transparency zones
-// change terrain and airport-map transparency.
-extern uint8_t TransparencyControls;
+// TransparencyControls, the options' switch of the transparency zones:
+// display/map_view.h.
 
 // Set by the zoom, windrose, flight plan, map-type, track-up and track zones,
 // the back zone and the map area; the frame update takes it.

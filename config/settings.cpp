@@ -5,6 +5,7 @@
 #include "config/simulators.h"
 
 SettingsBlock Settings;
+const char VersionText[] = "1.0";
 NavColourFactoryTables NavColourFactory;
 
 char DataFolder[512];

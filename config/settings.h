@@ -318,6 +318,9 @@ extern uint8_t TerrainTransparencyKnob; // transparency knob shown
 extern uint8_t MSAinFlightplan;         // MEA column of the flight plan
 extern uint8_t Sealevel;                // terrain at or below sea level left uncoloured
 
+// The program's version, on the splash screen and in the window title.
+extern const char VersionText[];
+
 // Airspace class letters in filter order.
 constexpr const char AirspaceClassLetters[] = "ABCDEFGR";
 // NavDatabase for a simulator when the key holds 0.

@@ -6,7 +6,6 @@
 #include "app/indicator_lamps.h"
 #include "platform/log.h"
 #include "app/main_window.h"
-#include "app/program_root.h"
 #include "config/settings.h"
 #include "app/settings_writer.h"
 #include "app/sim_commands.h"
@@ -48,7 +47,6 @@ int32_t TickCounter = 0;
 int32_t NorthUpMode = 0;
 int32_t ChartUpAngleDeg = 0;
 int32_t ViewWidth = 0, ViewHeight = 0;
-double GridOriginX = 0, GridOriginY = 0, GridPixelHeight = 0;
 
 static uint8_t BlinkPhase = 0;
 static float DisplayAngleOffset = 0;

@@ -50,10 +50,6 @@ double GetTrackAngleRad();
 // The view size for the traffic advisory and the status message.
 extern int32_t ViewWidth, ViewHeight;
 
-// The displayed tile grid as the tile loader publishes it at each swap:
-// pixel origin and height in map pixels.
-extern double GridOriginX, GridOriginY, GridPixelHeight;
-
 // The rotations of the frame by the orientation modes; angles in radians.
 void ComputeFrameRotation(bool trackUp, bool northUpMode, int32_t chartRotationDeg, double trackAngle,
                           float* mapRotation, float* symbolRotation);

@@ -5,14 +5,29 @@
 // drawn by the softkey bar. GUI thread unless a value says otherwise.
 #pragma once
 
-#include "app/softkey_menu.h"
-
 #include <cstdint>
 #include <span>
 
-// Softkey n: row n / 7 from the bottom, column n % 7 from the left (the
-// shell's SoftkeysPerRow); BackSoftkey (6) is "MENU"/"ESC", ExitSoftkey (0)
-// the top level's "EXIT".
+// Menu levels (the Softkeylevel setting).
+enum : int {
+    MenuMain = 0,
+    MenuTerrain = 1,
+    MenuPlanEdit = 2,
+    MenuNavData = 3,
+    MenuMapSources = 4,
+    MenuOptions = 5,
+    MenuMapTypes = 6,
+    MenuAirportTools = 7,
+    MenuNoAction = 8,
+    MenuChart = 9,
+};
+
+// Softkey n: row n / 7 from the bottom, column n % 7 from the left.
+constexpr int SoftkeysPerRow = 7;
+// Softkey 6 is the back key of every page; on the top bar it opens the menu.
+constexpr int BackSoftkey = 6;
+// On the top bar softkey 0 is EXIT.
+constexpr int ExitSoftkey = 0;
 
 // Label colours (0xAABBGGRR).
 constexpr uint32_t SoftkeyLit = 0xFF008F00u;

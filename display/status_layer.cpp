@@ -1,7 +1,6 @@
 // The status block and the bezel overlay.
 #include "display/status_layer.h"
 
-#include "app/click_zones.h"
 #include "config/language.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"

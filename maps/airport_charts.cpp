@@ -16,7 +16,6 @@
 #include "platform/win32.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
-#include "app/program_root.h"
 #include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/chart_view.h"

@@ -17,7 +17,6 @@
 #include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "simlink/aircraft_values.h"
-#include "display/frame_update.h"
 #include "display/map_georeference.h"
 #include "display/map_projection.h"
 #include "display/map_types.h"

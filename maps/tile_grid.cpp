@@ -5,7 +5,6 @@
 
 #include "platform/log.h"
 #include "config/settings.h"
-#include "display/frame_update.h"
 #include "display/map_types.h"
 #include "display/map_view.h"
 #include "maps/http_download.h"
@@ -37,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+double GridOriginX = 0, GridOriginY = 0, GridPixelHeight = 0;
 
 TileGridBank TileGridBanks[2];
 SpriteSlot LocalMapTexture[2][LocalMapTilesPerBank];

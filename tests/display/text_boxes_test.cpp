@@ -2,6 +2,7 @@
 // inside the map's glass and below the status block), the timed status
 // message's band, the editor's help text, the zoom box's column and its hold after the pointer
 // left, and when the zoom box is drawn.
+#include "app/softkey_menu.h"
 #include "config/language.h"
 #include "display/softkey_pages.h"
 #include "config/screen_layout.h"
