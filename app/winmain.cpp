@@ -9,6 +9,7 @@
 #include "platform/ini_sections.h"
 #include "platform/win32.h"
 #include "app/processor_core.h"
+#include "app/program_calls.h"
 #include "config/settings.h"
 #include "app/settings_reader.h"
 #include "simlink/simulator_window.h"
@@ -82,6 +83,7 @@ static void Guarded(Step step)
 
 void StartUpProgram(HINSTANCE instance)
 {
+    RegisterProgramCalls();
     MainWindowStateBlock& s = MainWindowState;
     s.starting = true;
     s.running = true;

@@ -2,6 +2,7 @@
 // positions, 300 pavement outlines with painted lines among them) drawn at
 // 1920 x 1080 in the diagram view, and over the map at two zooms. Prints the
 // median milliseconds of a draw (real time, counting the raster threads).
+#include "app/program_calls.h"
 #include "app/program_root.h"
 #include "config/settings.h"
 #include "display/airport_diagram.h"
@@ -186,6 +187,7 @@ BENCHMARK(BM_OverlayLargeAirport)->Arg(13)->Arg(15)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
+    RegisterProgramCalls();
     benchmark::Initialize(&argc, argv);
     if (!SetUpAirport()) {
         std::fprintf(stderr, "cannot set up the generated airport\n");

@@ -20,6 +20,7 @@
 // "--png PATH" writes the reference frame for a person to look at;
 // "--frames N" only draws it N times (for counting instructions from outside).
 #include "config/layout_tables.h"
+#include "app/program_calls.h"
 #include "app/program_root.h"
 #include "config/settings.h"
 #include "simlink/aircraft_values.h"
@@ -436,6 +437,7 @@ bool WriteFramePng(const char* path)
 
 int main(int argc, char** argv)
 {
+    RegisterProgramCalls();
     const char* png = nullptr;
     int frames = -1;
     for (int i = 1; i + 1 < argc; i++) {

@@ -5,6 +5,7 @@
 // frame with terrain shading over the home position (target 10 ms, the raster
 // threads counted in real time; CPU_usage 0 and the frame limiter's sleep
 // taken out, so that the frame's own work is timed).
+#include "app/program_calls.h"
 #include "app/program_root.h"
 #include "config/settings.h"
 #include "simlink/aircraft_values.h"
@@ -153,6 +154,7 @@ BENCHMARK(BM_FrameWithTerrainShading)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char** argv)
 {
+    RegisterProgramCalls();
     benchmark::Initialize(&argc, argv);
     if (!SetUp()) {
         std::fprintf(stderr, "terrain_bench: the scene could not be set up\n");

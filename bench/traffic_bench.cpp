@@ -7,6 +7,7 @@
 // and processor time counting the raster threads) and the difference the
 // targets make. "--frames N" only draws the frame with 400 AI targets N
 // times (for profiles and instruction counts from outside).
+#include "app/program_calls.h"
 #include "app/program_root.h"
 #include "config/settings.h"
 #include "simlink/traffic_mode.h"
@@ -185,6 +186,7 @@ void ReportFrames()
 
 int main(int argc, char** argv)
 {
+    RegisterProgramCalls();
     int frames = -1;
     for (int i = 1; i + 1 < argc; i++)
         if (std::strcmp(argv[i], "--frames") == 0)
