@@ -5,6 +5,7 @@
 // GUI thread only.
 #pragma once
 
+#include "display/airport_view.h"
 #include "display/map_view.h"
 
 #include <cstdint>
@@ -34,11 +35,7 @@ bool EditFlightPlanAtPoint(int x, int y, int clickX, int clickY);
 // Forgets the manual position's drag anchor while that mode is on.
 void ClearClickAnchor();
 void ForgetClickAnchor();
-void ToggleNearestPage();
-bool IsNearestPageOpen();
-// While the NEAREST page is open the airport view follows the map centre;
-// returns the page flag.
-uint8_t RecenterNearestPage();
+// The NEAREST page: display/airport_view.h.
 void ToggleDirToNearest();
 // The direct-to-nearest line is on.
 bool IsDirToNearestOn();

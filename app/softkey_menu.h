@@ -7,6 +7,7 @@
 
 #include "display/airspace_layers.h"
 #include "display/softkey_pages.h"
+#include "navdata/flight_plan_edit.h"
 
 #include <cstdint>
 
@@ -71,11 +72,7 @@ int GetPressedSoftkey();
 // The flight plan's switch (IsFlightPlanActive in sim_link.h tells its state).
 void ToggleFlightPlanActive();
 void ActivateFlightPlan();
-// The flight-plan page: 0 none, 1 delete the nearest waypoint, 2 insert one
-// on a map click.
-enum : int { PlanEditNone = 0, PlanEditDelete = 1, PlanEditInsert = 2 };
-int GetPlanEditMode();
-void SetPlanEditMode(int mode);
+// The flight-plan page's edit mode (GetPlanEditMode): navdata/flight_plan_edit.h.
 // The flight-plan page's switch that shows fixes, VORs and NDBs.
 bool IsShowNavaidsOn();
 

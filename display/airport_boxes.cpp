@@ -2,7 +2,7 @@
 // parking list of the list helper.
 #include "display/airport_boxes.h"
 
-#include "app/click_zones.h"
+#include "display/airport_view.h"
 #include "platform/log.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"

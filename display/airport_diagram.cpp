@@ -2,7 +2,6 @@
 // its layers from the pavement up to the runway end labels.
 #include "display/airport_diagram.h"
 
-#include "app/click_zones.h"
 #include "config/settings.h"
 #include "display/airport_boxes.h"
 #include "display/airport_view.h"

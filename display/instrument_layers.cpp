@@ -4,7 +4,7 @@
 #include "config/layout_tables.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"
-#include "app/softkey_menu.h"
+#include "navdata/flight_plan_edit.h"
 #include "simlink/aircraft_values.h"
 #include "display/airport_view.h"
 #include "display/draw_helpers.h"

@@ -1,7 +1,7 @@
 // The route layers: NEAREST panel, selected localizer label, flight plan.
 #include "display/route_layers.h"
 
-#include "app/click_zones.h"
+#include "display/airport_view.h"
 #include "maps/terrain_data.h"
 #include "config/settings.h"
 #include "simlink/aircraft_values.h"

@@ -184,3 +184,12 @@ void InsertWaypointAt(double lon, double lat)
     }
     RouteChanged = 1;
 }
+
+static int PlanEditMode = PlanEditNone;
+
+int GetPlanEditMode() { return PlanEditMode; }
+
+void SetPlanEditMode(int mode)
+{
+    PlanEditMode = mode >= PlanEditNone && mode <= PlanEditInsert ? mode : PlanEditNone;
+}
