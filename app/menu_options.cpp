@@ -7,7 +7,7 @@
 #include "app/click_zones.h"
 #include "app/command_table.h"
 #include "app/display_modes.h"
-#include "app/keypad.h"
+#include "display/keypad.h"
 #include "config/language.h"
 #include "app/main_window.h"
 #include "app/file_dialogs.h"

@@ -1,8 +1,9 @@
-// The program's side of what the display asks of it.
+// The program's side of what the subsystems below it ask of it.
 #include "app/program_calls.h"
 
 #include "app/click_zones.h"
 #include "app/command_table.h"
+#include "app/file_dialogs.h"
 #include "app/frame_driver.h"
 #include "app/helper_dialogs.h"
 #include "app/indicator_lamps.h"
@@ -10,15 +11,29 @@
 #include "app/settings_reader.h"
 #include "app/settings_writer.h"
 #include "app/sim_commands.h"
-#include "simlink/simulator_window.h"
 #include "app/softkey_menu.h"
+#include "app/winmain.h"
 #include "config/settings.h"
+#include "display/frame_renderer.h"
 #include "display/frame_update.h"
+#include "display/keypad.h"
+#include "display/map_georeference.h"
+#include "display/map_types.h"
 #include "display/screen_buttons.h"
+#include "display/softkey_pages.h"
 #include "display/sprite_table.h"
+#include "display/status_layer.h"
+#include "display/track_traffic_layer.h"
+#include "maps/airport_charts.h"
+#include "maps/local_maps.h"
+#include "maps/weather_radar.h"
+#include "navdata/airport_details.h"
+#include "navdata/nav_tables.h"
 #include "platform/log.h"
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "simlink/p3d_link.h"
+#include "simlink/simulator_window.h"
 
 namespace {
 
@@ -75,4 +90,66 @@ void RegisterProgramCalls()
     buttons.stepSmallWindowMode = StepSmallWindowMode;
     buttons.nudgeMapCursor = NudgeMapCursor;
     SetScreenButtonCalls(buttons);
+
+    FrameRendererCalls renderer;
+    renderer.displayMode = GetDisplayMode;
+    renderer.leaveAirportChart = LeaveAirportChart;
+    SetFrameRendererCalls(renderer);
+
+    GeoreferenceCalls georeference;
+    georeference.quitRequested = IsQuitRequested;
+    SetGeoreferenceCalls(georeference);
+
+    MapTypeCalls mapTypes;
+    mapTypes.mapTypeCommand = MapTypeMenuCommand;
+    SetMapTypeCalls(mapTypes);
+
+    SoftkeyPageCalls softkeys;
+    softkeys.setTooltip = SetSoftkeyTooltip;
+    softkeys.pressedSoftkey = GetPressedSoftkey;
+    SetSoftkeyPageCalls(softkeys);
+
+    StatusLayerCalls status;
+    status.blinkPhaseVisible = IsBlinkPhaseVisible;
+    SetStatusLayerCalls(status);
+
+    TrackTrafficCalls track;
+    track.widthTarget = GetWidthTarget;
+    SetTrackTrafficCalls(track);
+
+    KeypadCalls keypad;
+    keypad.stepGpsMode = [] { StepGpsMode(0, ZoneLeftClick); };
+    keypad.setShowFrameOn = SetShowFrameOn;
+    keypad.setSoftkeyLevel = SetSoftkeyLevel;
+    SetKeypadCalls(keypad);
+
+    AirportChartCalls charts;
+    charts.openFileDialog = OpenFileDialog;
+    charts.mainWindow = GetMainWindow;
+    charts.setMouseButtonHeld = SetMouseButtonHeld;
+    charts.setShowFrameOff = SetShowFrameOff;
+    charts.setSoftkeyLevel = SetSoftkeyLevel;
+    SetAirportChartCalls(charts);
+
+    LocalMapCalls localMaps;
+    localMaps.refreshMapAtMapCentre = RefreshMapAtMapCentre;
+    SetLocalMapCalls(localMaps);
+
+    WeatherRadarCalls radar;
+    radar.toggleWeather = ToggleWeather;
+    radar.mainWindow = GetMainWindow;
+    SetWeatherRadarCalls(radar);
+
+    AirportDetailCalls airports;
+    airports.clearParkPosition = ClearParkPosition;
+    SetAirportDetailCalls(airports);
+
+    NavDownloadCalls download;
+    download.setWindowTopmost = SetWindowTopmost;
+    download.setWindowNotTopmost = SetWindowNotTopmost;
+    SetNavDownloadCalls(download);
+
+    P3dLinkCalls p3d;
+    p3d.reassertTopmost = ReassertTopmost;
+    SetP3dLinkCalls(p3d);
 }

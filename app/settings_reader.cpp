@@ -352,7 +352,7 @@ void LoadMaps(const char* ini, HWND window, int viewWidth, int viewHeight)
     // No map of the catalogue, from the server or kept from a run before:
     // the server maps cannot be offered. Said once, at the program's start;
     // a display made anew reads the same catalogue again.
-    if (LoadTileCatalog() <= 0) {
+    if (LoadCatalogue(IsStartingUp()) <= 0) {
         if (IsStartingUp()) {
             const char* text = GetGeneralText(7);
             MessageBoxA(window, text ? text : "", "Zorizeruverovu", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);

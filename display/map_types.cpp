@@ -6,8 +6,6 @@
 #include "config/language.h"
 #include "platform/log.h"
 #include "config/settings.h"
-#include "app/softkey_menu.h"
-#include "app/winmain.h"
 #include "display/map_georeference.h"
 #include "display/map_view.h"
 #include "maps/http_download.h"
@@ -30,6 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+static MapTypeCalls Calls;
+void SetMapTypeCalls(const MapTypeCalls& calls) { Calls = calls; }
 
 namespace {
 
@@ -412,11 +413,6 @@ bool ParseCatalogueEntry(const char* answer, MapCatalogueRecord* record)
     return true;
 }
 
-int LoadTileCatalog()
-{
-    return LoadCatalogue(IsStartingUp());
-}
-
 int LoadCatalogue(bool starting)
 {
     CatalogueUpdates.clear();
@@ -435,7 +431,7 @@ int LoadCatalogue(bool starting)
         const char* text = GetGeneralText(17);
         MessageBoxA(nullptr, text ? text : "", "Zorizeruverovu", MB_ICONEXCLAMATION | MB_SETFOREGROUND | MB_TOPMOST);
         if (CurrentTileMapType.load() > 5)
-            MapTypeMenuCommand(-1);
+            Calls.mapTypeCommand(-1);
     }
     records.clear();
     bool read = LoadMapCatalogue(&records);

@@ -2,7 +2,7 @@
 // and the drawing of keys, field marks and typed values.
 #include "display/onscreen_keyboard.h"
 
-#include "app/keypad.h"
+#include "display/keypad.h"
 #include "config/language.h"
 #include "config/settings.h"
 #include "display/chart_view.h"

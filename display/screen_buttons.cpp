@@ -3,7 +3,7 @@
 // rectangles, the box hit tests and the map type's colour entry.
 #include "display/screen_buttons.h"
 
-#include "app/keypad.h"
+#include "display/keypad.h"
 #include "config/layout_tables.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"

@@ -117,3 +117,11 @@ void LayoutSoftkeys();
 // Draws softkey n shifted by (dx, dy) virtual units; screenHeight is the
 // client height in pixels.
 void DrawSoftkey(int n, float dx, float dy, int screenHeight);
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing (or answers -1).
+struct SoftkeyPageCalls {
+    void (*setTooltip)(int n, const char* text, int value) = [](int, const char*, int) {};
+    int (*pressedSoftkey)() = [] { return -1; };  // drawn pressed after a click; -1 none
+};
+void SetSoftkeyPageCalls(const SoftkeyPageCalls& calls);

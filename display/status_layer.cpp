@@ -8,7 +8,6 @@
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
 #include "display/map_view.h"
-#include "app/indicator_lamps.h"
 #include "display/softkey_bar.h"
 #include "display/softkey_pages.h"
 #include "display/sprite_draw.h"
@@ -26,6 +25,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+static StatusLayerCalls Calls;
+void SetStatusLayerCalls(const StatusLayerCalls& calls) { Calls = calls; }
 
 static const uint32_t White = 0xFFFFFFFFu;
 static const uint32_t HalfBlack = 0x7F000000u;
@@ -282,7 +284,7 @@ void DrawTransparencyKnobs(uint32_t colour)
 
 void DrawConnectionLamp()
 {
-    if (!IsBlinkPhaseVisible() || !SpriteTable[SpriteBezelLamp].loaded || Settings.Dimlevel < 10)
+    if (!Calls.blinkPhaseVisible() || !SpriteTable[SpriteBezelLamp].loaded || Settings.Dimlevel < 10)
         return;
     uint32_t colour = IsSimConnected() ? White : 0xFF0040FFu;
     DrawSprite(SpriteBezelLamp, static_cast<float>(ScreenLayout.ConnectionLampX),

@@ -10,14 +10,11 @@
 
 #include "config/language.h"
 #include "platform/log.h"
-#include "app/main_window.h"
-#include "app/file_dialogs.h"
 #include "platform/ini_sections.h"
 #include "platform/win32.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "config/settings.h"
-#include "app/softkey_menu.h"
 #include "display/chart_view.h"
 #include "navdata/map_centre.h"
 #include "display/sprite_draw.h"
@@ -43,6 +40,9 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+static AirportChartCalls Calls;
+void SetAirportChartCalls(const AirportChartCalls& calls) { Calls = calls; }
 
 namespace {
 
@@ -227,9 +227,9 @@ void EnterChartView()
     Settings.PDFPreview = 1;
     Settings.AirportChart = 1;
     ChartBusy = false;
-    SetSoftkeyLevel(ChartMenuLevel, 0);
+    Calls.setSoftkeyLevel(ChartMenuLevel, 0);
     Settings.PDFFrameState = Settings.ShowFrame;
-    SetShowFrameOff();
+    Calls.setShowFrameOff();
 }
 
 int ReadPageCount(const char* path)
@@ -383,7 +383,7 @@ bool ImportPdfChart()
     char path[ChartPathSize] = "", folder[PathSize];
     snprintf(folder, sizeof folder, "%s/Airports", ProgramRoot);
     static const char filter[] = "PDF file\0*.pdf\0";
-    if (!OpenFileDialog("Airport", path, filter, "PDF", folder))
+    if (!Calls.openFileDialog("Airport", path, filter, "PDF", folder))
         return false;
     return ImportPdfChartFile(path);
 }
@@ -430,14 +430,14 @@ bool ImportPdfChartFile(const char* path)
     if (haveTool)
         return GetPdfPageCount(path);
     if (!Settings.AskForPDFViewer) {
-        int answer = MessageBoxA(GetMainWindow(), GetGeneralText(11), "Zorizeruverovu",
+        int answer = MessageBoxA(Calls.mainWindow(), GetGeneralText(11), "Zorizeruverovu",
                                  MB_YESNO | MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
         Settings.AskForPDFViewer = answer == IDNO ? 1 : 0;
         WritePrivateProfileStringA(OptionsSection, "AskForPDFViewer", answer == IDNO ? "1" : "0", IniFilePath);
     }
     // The name is one quoted argument of the viewer.
     std::string quoted = std::string("\"") + path + "\"";
-    ShellExecuteA(GetMainWindow(), "open", "AcroRd32.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL);
+    ShellExecuteA(Calls.mainWindow(), "open", "AcroRd32.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL);
     return false;
 }
 
@@ -458,7 +458,7 @@ int RenderChartPage(const char* pdfPath, int page)
 bool ShowPdfChartPage(int page)
 {
     if (!Settings.PDFFilename[0]) {
-        SetSoftkeyLevel(ChartMenuNoPdfLevel, 0);
+        Calls.setSoftkeyLevel(ChartMenuNoPdfLevel, 0);
         return false;
     }
     if (page < 0 || (Settings.PDFPages > 0 && page >= Settings.PDFPages))
@@ -476,9 +476,9 @@ bool ShowPdfChartPage(int page)
     Settings.PDFPreview = 0;
     if (Settings.PDFPages < 2) {
         Settings.PDFFrameState = Settings.ShowFrame;
-        SetShowFrameOff();
+        Calls.setShowFrameOff();
     }
-    SetSoftkeyLevel(ChartMenuLevel, 0);
+    Calls.setSoftkeyLevel(ChartMenuLevel, 0);
     return true;
 }
 
@@ -553,7 +553,7 @@ bool OpenPngChart()
     char path[ChartPathSize] = "", folder[PathSize];
     snprintf(folder, sizeof folder, "%s/Airports", ProgramRoot);
     static const char filter[] = "Airport file\0*.png\0";
-    if (!OpenFileDialog("Airport", path, filter, "PNG", folder))
+    if (!Calls.openFileDialog("Airport", path, filter, "PNG", folder))
         return false;
     if (!LoadChartImage(path, static_cast<int>(sizeof path)))
         return false;
@@ -563,7 +563,7 @@ bool OpenPngChart()
     FitChartToScreen();
     Settings.AirportChart = 1;
     Settings.AirportChartRotate = 0.0f;
-    SetMouseButtonHeld(false);
+    Calls.setMouseButtonHeld(false);
     return true;
 }
 
@@ -1152,7 +1152,7 @@ void ShowFileNotFound(const char* path)
         return;
     char text[700];
     snprintf(text, sizeof text, "File: %s not found!", path ? path : "");
-    MessageBoxA(GetMainWindow(), text, "Zorizeruverovu", MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST);
+    MessageBoxA(Calls.mainWindow(), text, "Zorizeruverovu", MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST);
 }
 
 void ResetAirportCharts()

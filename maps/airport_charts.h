@@ -135,3 +135,17 @@ void ShowFileNotFound(const char* path);
 // No airport index, chart lists or missing-file report yet, as at the
 // start (tests).
 void ResetAirportCharts();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing (or answers false / no window).
+struct AirportChartCalls {
+    bool (*openFileDialog)(const char* title, char* path, const char* filter, const char* extension,
+                           const char* folder) = [](const char*, char*, const char*, const char*, const char*) {
+        return false;
+    };
+    HWND (*mainWindow)() = []() -> HWND { return nullptr; };  // owner of the message boxes
+    void (*setMouseButtonHeld)(bool held) = [](bool) {};
+    void (*setShowFrameOff)() = [] {};
+    void (*setSoftkeyLevel)(int level, int sublevel) = [](int, int) {};
+};
+void SetAirportChartCalls(const AirportChartCalls& calls);

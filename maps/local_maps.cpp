@@ -15,7 +15,6 @@
 #include "maps/map_redraw.h"
 #include "platform/log.h"
 #include "config/settings.h"
-#include "app/softkey_menu.h"
 #include "simlink/aircraft_values.h"
 #include "display/map_georeference.h"
 #include "display/map_projection.h"
@@ -47,6 +46,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+static LocalMapCalls Calls;
+void SetLocalMapCalls(const LocalMapCalls& calls) { Calls = calls; }
 
 std::atomic<int> LocalMapTileCount{LocalMapFullSet};
 
@@ -1054,7 +1056,7 @@ void RestartMapTiles(int type)
         CurrentTileMapType = -type;
     SetTileChartType(type);
     SetTileRestartFlag();
-    RefreshMapAtMapCentre();
+    Calls.refreshMapAtMapCentre();
 }
 
 void ResumeStoppedTiles()
@@ -1062,7 +1064,7 @@ void ResumeStoppedTiles()
     if (!TileMapFlag.load() || !IsCatalogueRequestPending())
         return;
     ClearCatalogueRequest();
-    RefreshMapAtMapCentre();
+    Calls.refreshMapAtMapCentre();
 }
 
 void StopTilesForLocalMap()

@@ -4,7 +4,6 @@
 // even when they are dropped, so they are never mistaken for rows.
 #include "navdata/airport_details.h"
 
-#include "app/click_zones.h"
 #include "config/language.h"
 #include "platform/log.h"
 #include "config/settings.h"
@@ -26,6 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+static AirportDetailCalls Calls;
+void SetAirportDetailCalls(const AirportDetailCalls& calls) { Calls = calls; }
 
 static constexpr size_t EntryLineMax = 210;
 static constexpr int PathSize = 512;
@@ -447,7 +449,7 @@ static void ParseParking(const char* line)
     if (count < 0)
         return;
     if (!KeepsChosenStand())
-        ClearParkPosition();
+        Calls.clearParkPosition();
     char text[EntryLineMax + 1];
     for (int i = 0; i < count; ++i) {
         if (!ReadZipEntryLine(text, EntryLineMax))

@@ -5,7 +5,6 @@
 
 #include "config/language.h"
 #include "platform/log.h"
-#include "app/main_window.h"
 #include "config/settings.h"
 #include "navdata/nav_source.h"
 #include "config/text_lines.h"
@@ -19,6 +18,9 @@
 
 #include <cstring>
 #include <strings.h>
+
+static NavDownloadCalls Calls;
+void SetNavDownloadCalls(const NavDownloadCalls& calls) { Calls = calls; }
 
 static constexpr int PathSize = 512;
 
@@ -158,9 +160,9 @@ bool CheckForNavData()
     WriteInstallRequest(package->file);
     bool topMost = Settings.TopMost != 0;
     if (topMost)
-        SetWindowNotTopmost();
+        Calls.setWindowNotTopmost();
     bool installed = DownloadPackage(package->file);
     if (topMost)
-        SetWindowTopmost();
+        Calls.setWindowTopmost();
     return installed;
 }

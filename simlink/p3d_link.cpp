@@ -6,7 +6,6 @@
 
 #include "config/language.h"
 #include "platform/log.h"
-#include "app/main_window.h"
 #include "config/settings.h"
 #include "simlink/traffic_mode.h"
 #include "maps/weather_radar.h"
@@ -24,6 +23,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+
+static P3dLinkCalls ProgramCalls;
+void SetP3dLinkCalls(const P3dLinkCalls& calls) { ProgramCalls = calls; }
 
 namespace {
 
@@ -369,12 +371,12 @@ void TakeEvent(const SIMCONNECT_RECV_EVENT* e)
     case P3dEventPause:
         SimPaused = e->dwData != 0 ? 1 : 0;
         if (e->dwData == 0)
-            ReassertTopmost();
+            ProgramCalls.reassertTopmost();
         break;
     case P3dEventSim:
         SimPaused = e->dwData != 1 ? 1 : 0;
         if (e->dwData == 1)
-            ReassertTopmost();
+            ProgramCalls.reassertTopmost();
         break;
     case P3dEventObjectAdded:
         if (ObjectsAnnounced) {

@@ -80,3 +80,10 @@ bool HandleP3dCompanionDatagram(const void* data, size_t size);
 // The companion thread's start and end clear it; the SimConnect dispatch
 // sets it with each accepted position.
 void ClearP3dPositionValid();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing.
+struct P3dLinkCalls {
+    void (*reassertTopmost)() = [] {};  // the simulator may have taken the topmost place
+};
+void SetP3dLinkCalls(const P3dLinkCalls& calls);

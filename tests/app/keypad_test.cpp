@@ -1,6 +1,6 @@
 // The keypad of the chart georeference editor: typing, the half-second key
 // guard, degrees and minutes, and the checks before a georeference is saved.
-#include "app/keypad.h"
+#include "display/keypad.h"
 
 #include "config/settings.h"
 #include "app/softkey_menu.h"

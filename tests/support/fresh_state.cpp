@@ -3,7 +3,7 @@
 
 #include "app/click_zones.h"
 #include "app/command_table.h"
-#include "app/keypad.h"
+#include "display/keypad.h"
 #include "config/layout_tables.h"
 #include "app/main_window.h"
 #include "app/program_root.h"
