@@ -61,3 +61,26 @@ uint8_t IsBezelVisible();
 // Set by the zoom, windrose, flight plan, map-type, track-up and track zones,
 // the back zone and the map area; the frame update takes it.
 bool TakeUserActivity();
+
+// The handlers of the click zones, named to the layout tables at start-up.
+bool OnMapAreaClick(uint32_t point, int32_t event);
+bool OnZoomOut(uint32_t point, int32_t event);
+bool OnZoomIn(uint32_t point, int32_t event);
+bool CycleWindrose(uint32_t point, int32_t event);
+bool ToggleDynamicSoftkeys(uint32_t point, int32_t event);
+bool OnDeclutter(uint32_t point, int32_t event);
+bool SoftkeyBackHotspot(uint32_t point, int32_t event);
+bool FlightPlanZone(uint32_t point, int32_t event);
+bool ToggleTerrainZone(uint32_t point, int32_t event);
+bool ToggleMapTypeMenu(uint32_t point, int32_t event);
+bool NoAction(uint32_t point, int32_t event);
+bool OnBrightnessDown(uint32_t point, int32_t event);
+bool OnTerrainTransparency(uint32_t point, int32_t event);
+bool ToggleDirToNearestZone(uint32_t point, int32_t event);
+bool ToggleTrackUp(uint32_t point, int32_t event);
+bool CycleTrack(uint32_t point, int32_t event);
+bool ToggleDirToNearestFlag(uint32_t point, int32_t event);
+bool OnBrightnessUp(uint32_t point, int32_t event);
+bool OnTerrainTransparencyUp(uint32_t point, int32_t event);
+bool OnAirportMapTransparency(uint32_t point, int32_t event);
+bool OnAirportMapTransparencyUp(uint32_t point, int32_t event);

@@ -13,12 +13,14 @@
 #include "app/sim_commands.h"
 #include "app/softkey_menu.h"
 #include "app/winmain.h"
+#include "config/layout_tables.h"
 #include "config/settings.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
 #include "display/keypad.h"
 #include "display/map_georeference.h"
 #include "display/map_types.h"
+#include "display/onscreen_keyboard.h"
 #include "display/screen_buttons.h"
 #include "display/softkey_pages.h"
 #include "display/sprite_table.h"
@@ -61,6 +63,15 @@ void ScreenScale(float* sx, float* sy)
 
 void RegisterProgramCalls()
 {
+    // The click zones in id order, and the georeference keyboard's Enter keys
+    // and map zone, which act as the zoom zones and the map area.
+    SetHotspotHandlers({OnMapAreaClick, OnZoomOut, OnZoomIn, CycleWindrose, ToggleDynamicSoftkeys,
+                        OnDeclutter, SoftkeyBackHotspot, FlightPlanZone, ToggleTerrainZone, ToggleMapTypeMenu,
+                        NoAction, OnBrightnessDown, OnTerrainTransparency, ToggleDirToNearestZone,
+                        ToggleTrackUp, CycleTrack, ToggleDirToNearestFlag, OnBrightnessUp,
+                        OnTerrainTransparencyUp, OnAirportMapTransparency, OnAirportMapTransparencyUp});
+    SetGeorefKeyHandlers(OnZoomIn, OnZoomOut, OnMapAreaClick);
+
     FrameUpdateCalls frame;
     frame.keepWindowTopmost = KeepWindowTopmost;
     frame.isRelayoutPending = IsRelayoutPending;
