@@ -15,6 +15,7 @@
 #include "app/winmain.h"
 #include "config/layout_tables.h"
 #include "config/settings.h"
+#include "display/airport_view.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
 #include "display/keypad.h"
@@ -28,13 +29,18 @@
 #include "display/track_traffic_layer.h"
 #include "maps/airport_charts.h"
 #include "maps/local_maps.h"
+#include "maps/terrain_data.h"
 #include "maps/weather_radar.h"
 #include "navdata/airport_details.h"
+#include "navdata/flight_plan_files.h"
+#include "navdata/missing_file.h"
 #include "navdata/nav_tables.h"
 #include "platform/log.h"
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "simlink/aerofly_link.h"
 #include "simlink/p3d_link.h"
+#include "simlink/route_navigation.h"
 #include "simlink/simulator_window.h"
 
 namespace {
@@ -153,6 +159,7 @@ void RegisterProgramCalls()
 
     AirportDetailCalls airports;
     airports.clearParkPosition = ClearParkPosition;
+    airports.setAirportViewScale = SetAirportViewScale;
     SetAirportDetailCalls(airports);
 
     NavDownloadCalls download;
@@ -163,4 +170,18 @@ void RegisterProgramCalls()
     P3dLinkCalls p3d;
     p3d.reassertTopmost = ReassertTopmost;
     SetP3dLinkCalls(p3d);
+
+    MissingFileCalls missing;
+    missing.mainWindow = GetMainWindow;
+    SetMissingFileCalls(missing);
+
+    FlightPlanFileCalls planFiles;
+    planFiles.departurePosition = GetDeparturePosition;
+    planFiles.departureName = GetDepartureName;
+    planFiles.destinationName = GetDestinationName;
+    SetFlightPlanFileCalls(planFiles);
+
+    RouteNavigationCalls route;
+    route.terrainElevation = GetTerrainElevation;
+    SetRouteNavigationCalls(route);
 }

@@ -24,7 +24,7 @@
 #include "display/map_view.h"
 #include "display/screen_buttons.h"
 #include "maps/tile_grid.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/ini_sections.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"

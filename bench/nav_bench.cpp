@@ -9,7 +9,7 @@
 #include "navdata/nearest_airports.h"
 #include "navdata/plan_file.h"
 #include "navdata/route_geometry.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "config/text_lines.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"

@@ -24,7 +24,7 @@
 #include "display/text_boxes.h"
 #include "display/zoom_animation.h"
 #include "navdata/nav_tables.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/sync.h"
 #include "platform/threads.h"
 #include "platform/units.h"

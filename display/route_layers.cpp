@@ -13,7 +13,7 @@
 #include "display/nav_layer.h"
 #include "display/sprite_draw.h"
 #include "display/sprite_table.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/tvl_assert.h"
 #include "render/bitmap_fonts.h"
 #include "render/snapshot.h"

@@ -14,7 +14,7 @@
 #include "display/status_text.h"
 #include "display/text_boxes.h"
 #include "maps/tile_sources.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "render/bitmap_fonts.h"
 #include "render/shapes.h"
 #include "render/system_text.h"

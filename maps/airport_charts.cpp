@@ -102,8 +102,6 @@ int ListCounts[4] = {};
 int ListBits = 0;
 char ListedIcao[8] = "";
 
-std::atomic<bool> FileNotFoundShown{false};
-
 const char* const ChartFolders[3] = {"Approaches", "Arrivals", "Departures"};
 
 void SetStatus(const char* text)
@@ -1146,15 +1144,6 @@ void ReloadChartList()
     ListedIcao[0] = 0;
 }
 
-void ShowFileNotFound(const char* path)
-{
-    if (FileNotFoundShown.exchange(true))
-        return;
-    char text[700];
-    snprintf(text, sizeof text, "File: %s not found!", path ? path : "");
-    MessageBoxA(Calls.mainWindow(), text, "Zorizeruverovu", MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST);
-}
-
 void ResetAirportCharts()
 {
     {
@@ -1167,5 +1156,5 @@ void ResetAirportCharts()
         ListBits = 0;
         ListedIcao[0] = 0;
     }
-    FileNotFoundShown = false;
+    ResetFileNotFound();
 }

@@ -7,14 +7,13 @@
 #include "config/language.h"
 #include "platform/log.h"
 #include "config/settings.h"
-#include "display/airport_view.h"
 #include "navdata/nav_source.h"
 #include "navdata/nearest_airports.h"
 #include "config/text_lines.h"
 #include "navdata/zip_entry.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
-#include "maps/airport_charts.h"
+#include "navdata/missing_file.h"
 #include "platform/units.h"
 
 #include <algorithm>
@@ -665,7 +664,7 @@ bool LoadAirportDetails(const char* icao)
 
     std::stable_sort(detail.runways.begin(), detail.runways.end(),
                      [](const RunwayRecord& a, const RunwayRecord& b) { return a.surface > b.surface; });
-    SetAirportViewScale(detail.longestRunway);
+    Calls.setAirportViewScale(detail.longestRunway);
     LoadFrequencies(wanted);
     detail.comTypeCountMax = *std::max_element(detail.comTypeCounts, detail.comTypeCounts + 6);
     detailLoaded = true;

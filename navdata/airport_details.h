@@ -177,5 +177,6 @@ void LoadTaxiNames(const char* icao);
 // left as it is does nothing.
 struct AirportDetailCalls {
     void (*clearParkPosition)() = [] {};
+    void (*setAirportViewScale)(double width) = [](double) {};  // the longest runway's
 };
 void SetAirportDetailCalls(const AirportDetailCalls& calls);

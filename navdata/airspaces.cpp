@@ -7,7 +7,7 @@
 #include "navdata/nav_file_io.h"
 #include "config/text_lines.h"
 #include "render/snapshot.h"
-#include "maps/airport_charts.h"
+#include "navdata/missing_file.h"
 
 #include <algorithm>
 #include <cmath>

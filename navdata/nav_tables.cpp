@@ -12,7 +12,7 @@
 #include "config/text_lines.h"
 #include "navdata/nearest_airports.h"
 #include "platform/files.h"
-#include "maps/airport_charts.h"
+#include "navdata/missing_file.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "simlink/traffic_mode.h"
 
 #include "config/settings.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/threads.h"
 #include "simlink/sim_link.h"
 #include "simlink/traffic_advisory.h"

@@ -18,7 +18,7 @@
 #include "maps/local_maps.h"
 #include "maps/tile_sources.h"
 #include "navdata/flight_plan.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/threads.h"
 #include "simlink/sim_link.h"
 #include "simlink/traffic_advisory.h"

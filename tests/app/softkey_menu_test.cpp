@@ -17,7 +17,7 @@
 #include "display/screen_buttons.h"
 #include "display/softkey_pages.h"
 #include "navdata/flight_plan.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "simlink/sim_link.h"
 #include "tests/support/program_root_copy.h"
 #include "tests/support/temp_folder.h"

@@ -26,7 +26,7 @@
 #include "display/map_view.h"
 #include "display/status_text.h"
 #include "navdata/flight_plan.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "simlink/msfs_link.h"
 #include "simlink/sim_link.h"
 

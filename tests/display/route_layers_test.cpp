@@ -18,7 +18,7 @@
 #include "navdata/plan_file.h"
 #include "config/text_lines.h"
 #include "navdata/route_geometry.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "render/system_text.h"
 #include "simlink/msfs_link.h"
 #include "simlink/sim_link.h"
