@@ -20,7 +20,9 @@
 #include "display/frame_update.h"
 #include "display/keypad.h"
 #include "display/map_georeference.h"
+#include "display/map_projection.h"
 #include "display/map_types.h"
+#include "display/map_view.h"
 #include "display/onscreen_keyboard.h"
 #include "display/screen_buttons.h"
 #include "display/softkey_pages.h"
@@ -42,6 +44,8 @@
 #include "simlink/p3d_link.h"
 #include "simlink/route_navigation.h"
 #include "simlink/simulator_window.h"
+#include "simlink/traffic_advisory.h"
+#include "simlink/udp_link.h"
 
 namespace {
 
@@ -169,6 +173,10 @@ void RegisterProgramCalls()
 
     P3dLinkCalls p3d;
     p3d.reassertTopmost = ReassertTopmost;
+    p3d.measureRain = [] {
+        RainReading rain;
+        GetRainAtPosition(&rain);
+    };
     SetP3dLinkCalls(p3d);
 
     MissingFileCalls missing;
@@ -184,4 +192,28 @@ void RegisterProgramCalls()
     RouteNavigationCalls route;
     route.terrainElevation = GetTerrainElevation;
     SetRouteNavigationCalls(route);
+
+    TrafficAdvisoryCalls traffic;
+    traffic.airportViewXY = LatLonToAirportViewXY;
+    traffic.screenOffset = ProjectToScreenOffset;
+    traffic.mapPanning = [] { return MapPanning != 0; };
+    traffic.followTrafficMode = [] { return FollowTrafficMode; };
+    traffic.followedTargetIndex = [] { return FollowedTargetIndex; };
+    SetTrafficAdvisoryCalls(traffic);
+
+    UdpLinkCalls udp;
+    udp.isMapLoadPending = IsMapLoadPending;
+    udp.freeMapBuffers = FreeMapBuffers;
+    udp.loadMapContent = LoadMapContent;
+    udp.findMapsAtPosition = FindMapsAtPosition;
+    udp.reselectCurrentMap = ReselectCurrentMap;
+    SetUdpLinkCalls(udp);
+
+    P3dCompanionCalls companion;
+    companion.checkRadarFrameAge = CheckRadarFrameAge;
+    companion.takeRadarStateRequest = TakeRadarStateRequest;
+    companion.isWeatherStationOn = IsWeatherStationOn;
+    companion.takeRainIntensityChanged = TakeRainIntensityChanged;
+    companion.rainIntensity = GetRainIntensity;
+    SetP3dCompanionCalls(companion);
 }

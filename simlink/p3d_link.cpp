@@ -8,7 +8,6 @@
 #include "platform/log.h"
 #include "config/settings.h"
 #include "simlink/traffic_mode.h"
-#include "maps/weather_radar.h"
 #include "platform/library.h"
 #include "platform/messagebox.h"
 #include "platform/threads.h"
@@ -408,8 +407,7 @@ void WidenTrafficRadius()
 void CALLBACK P3dDispatch(SIMCONNECT_RECV* message, DWORD size, void*)
 {
     if (Settings.WeatherState.load()) {
-        RainReading rain;
-        GetRainAtPosition(&rain);
+        ProgramCalls.measureRain();
     }
     switch (message->dwID) {
     case SIMCONNECT_RECV_ID_QUIT: QuitReceived = true; break;
