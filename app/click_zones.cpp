@@ -1,15 +1,15 @@
 // The handlers of the bezel's click zones, the map-area router, the zoom
 // steps and the scale bar, plan edits on the map and the NEAREST page.
 #include "app/click_zones.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "app/main_window.h"
 #include "maps/terrain_awareness.h"
 #include "navdata/flight_plan_edit.h"
 #include "display/airport_boxes.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/airport_view.h"
 #include "display/chart_view.h"
@@ -37,7 +37,6 @@
 #include <cstdio>
 #include <cstring>
 
-uint8_t TransparencyControls = 0;
 
 namespace {
 
@@ -50,9 +49,6 @@ uint8_t MapClicked = 0;
 constexpr int NoAnchor = -200;
 int AnchorX = NoAnchor, AnchorY = NoAnchor;
 uint8_t DirToNearest = 0;
-// The NEAREST page's saved view.
-uint8_t SavedAirportOverlay = 1;
-uint8_t SavedPanning = 0;
 int SoftkeyTooltipValues[SoftkeyCount] = {};
 int ReleaseX = 0, ReleaseY = 0;
 // The last plan edit's point: a second click there edits nothing.
@@ -456,49 +452,6 @@ void ForgetClickAnchor()
     AnchorY = NoAnchor;
 }
 
-bool IsNearestPageOpen()
-{
-    return std::strcmp(Settings.SelectedAirport, "NEAREST") == 0;
-}
-
-void ToggleNearestPage()
-{
-    if (!IsNearestPageOpen()) {
-        AirportZoomFactor = Settings.TaxiwayZoomfactor;
-        SavedAirportOverlay = Settings.AirportOverlay;
-        SavedPanning = AirportDiagramView.panning;
-        std::snprintf(Settings.SelectedAirport, sizeof(Settings.SelectedAirport), "NEAREST");
-        Settings.NavAirport = 1;
-        Settings.AirportOverlay = 0;
-        double lat = 0, lon = 0;
-        GetMapCenter(&lat, &lon);
-        SetAirportViewCenter(lat, lon);
-        AirportDiagramView.panning = 1;
-        Settings.SelectedCOM = 7;
-    } else {
-        Settings.AirportOverlay = SavedAirportOverlay;
-        AirportDiagramView.panning = SavedPanning;
-        Settings.NavAirport = 0;
-        Settings.SelectedAirport[0] = '\0';
-    }
-    InvalidateSnapshot();
-}
-
-uint8_t RecenterNearestPage()
-{
-    if (!IsNearestPageOpen())
-        return 0;
-    double lat = 0, lon = 0;
-    GetMapCenter(&lat, &lon);
-    SetAirportViewCenter(lat, lon);
-    return 1;
-}
-
-namespace {
-// Before main, so tests that skip the start-up see the re-centring too.
-[[maybe_unused]] const bool kRecentreOnInvalidate = (SnapshotInvalidated = RecenterNearestPage, true);
-} // namespace
-
 void ToggleDirToNearest()
 {
     if (DirToNearest && !IsNearestPageOpen()) {
@@ -728,8 +681,7 @@ void ResetClickZones()
     MapClicked = 0;
     AnchorX = AnchorY = NoAnchor;
     DirToNearest = 0;
-    SavedAirportOverlay = 1;
-    SavedPanning = 0;
+    ResetNearestPage();
     for (int& value : SoftkeyTooltipValues)
         value = 0;
     ReleaseX = ReleaseY = 0;

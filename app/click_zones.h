@@ -5,6 +5,9 @@
 // GUI thread only.
 #pragma once
 
+#include "display/airport_view.h"
+#include "display/map_view.h"
+
 #include <cstdint>
 
 // Mouse events of the click zones.
@@ -32,11 +35,7 @@ bool EditFlightPlanAtPoint(int x, int y, int clickX, int clickY);
 // Forgets the manual position's drag anchor while that mode is on.
 void ClearClickAnchor();
 void ForgetClickAnchor();
-void ToggleNearestPage();
-bool IsNearestPageOpen();
-// While the NEAREST page is open the airport view follows the map centre;
-// returns the page flag.
-uint8_t RecenterNearestPage();
+// The NEAREST page: display/airport_view.h.
 void ToggleDirToNearest();
 // The direct-to-nearest line is on.
 bool IsDirToNearestOn();
@@ -56,10 +55,32 @@ void ClearParkPosition();
 int32_t GetDimLevel();
 uint8_t IsBezelVisible();
 
-// The options' switch that lets the brightness and transparency zones
-// change terrain and airport-map transparency.
-extern uint8_t TransparencyControls;
+// TransparencyControls, the options' switch of the transparency zones:
+// display/map_view.h.
 
 // Set by the zoom, windrose, flight plan, map-type, track-up and track zones,
 // the back zone and the map area; the frame update takes it.
 bool TakeUserActivity();
+
+// The handlers of the click zones, named to the layout tables at start-up.
+bool OnMapAreaClick(uint32_t point, int32_t event);
+bool OnZoomOut(uint32_t point, int32_t event);
+bool OnZoomIn(uint32_t point, int32_t event);
+bool CycleWindrose(uint32_t point, int32_t event);
+bool ToggleDynamicSoftkeys(uint32_t point, int32_t event);
+bool OnDeclutter(uint32_t point, int32_t event);
+bool SoftkeyBackHotspot(uint32_t point, int32_t event);
+bool FlightPlanZone(uint32_t point, int32_t event);
+bool ToggleTerrainZone(uint32_t point, int32_t event);
+bool ToggleMapTypeMenu(uint32_t point, int32_t event);
+bool NoAction(uint32_t point, int32_t event);
+bool OnBrightnessDown(uint32_t point, int32_t event);
+bool OnTerrainTransparency(uint32_t point, int32_t event);
+bool ToggleDirToNearestZone(uint32_t point, int32_t event);
+bool ToggleTrackUp(uint32_t point, int32_t event);
+bool CycleTrack(uint32_t point, int32_t event);
+bool ToggleDirToNearestFlag(uint32_t point, int32_t event);
+bool OnBrightnessUp(uint32_t point, int32_t event);
+bool OnTerrainTransparencyUp(uint32_t point, int32_t event);
+bool OnAirportMapTransparency(uint32_t point, int32_t event);
+bool OnAirportMapTransparencyUp(uint32_t point, int32_t event);

@@ -3,7 +3,7 @@
 // pressed buttons.
 #include "app/command_table.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/helper_dialogs.h"
@@ -11,7 +11,7 @@
 #include "platform/win32.h"
 #include "maps/terrain_awareness.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/sim_commands.h"
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"

@@ -3,7 +3,7 @@
 
 #include "platform/log.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/window_placement.h"
 #include "display/frame_renderer.h"
 

@@ -3,17 +3,17 @@
 // file dialogs.
 #include "app/file_dialogs.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
-#include "app/settings.h"
-#include "app/status_message.h"
+#include "config/settings.h"
+#include "config/status_message.h"
 #include "maps/tile_cache.h"
 #include "platform/dialogs.h"
 #include "platform/threads.h"
 #include "simlink/sim_link.h"
 #include "app/softkey_menu.h"
 #include "navdata/flight_plan_files.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 
 #include <climits>

@@ -1,7 +1,7 @@
 // The frame driver: display start and release, one frame per idle pass.
 #include "app/frame_driver.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/program_root.h"

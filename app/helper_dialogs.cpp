@@ -4,11 +4,11 @@
 // fresh one.
 #include "app/helper_dialogs.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
 #include "app/processor_core.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/frame_limiter.h"
 #include "maps/weather_radar.h"

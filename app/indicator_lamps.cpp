@@ -2,8 +2,8 @@
 #include "app/indicator_lamps.h"
 
 #include "app/click_zones.h"
-#include "app/settings.h"
-#include "app/shared_accessors.h"
+#include "config/settings.h"
+#include "config/shared_accessors.h"
 #include "app/softkey_menu.h"
 #include "simlink/traffic_mode.h"
 #include "display/frame_update.h"

@@ -9,9 +9,9 @@
 #include "platform/ini_sections.h"
 #include "platform/log.h"
 #include "platform/win32.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/simulator_window.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
+#include "simlink/simulator_window.h"
 #include "app/softkey_menu.h"
 #include "app/window_placement.h"
 #include "display/map_view.h"
@@ -95,11 +95,11 @@ bool CreateMainWindow(HINSTANCE instance)
         WriteLog("The main window class cannot be registered");
         return false;
     }
-    MainWindowState.aspectRatio = static_cast<int>(GetPrivateProfileIntA(WindowSection, "AspectRatio", 1, LocalIniFile));
+    ScreenAspect.ratio = static_cast<int>(GetPrivateProfileIntA(WindowSection, "AspectRatio", 1, LocalIniFile));
     ApplyAspectLayout();
     int frameX = GetSystemMetrics(SM_CXSIZEFRAME), frameY = GetSystemMetrics(SM_CYSIZEFRAME);
     int width = 640 + 2 * frameX;
-    int height = static_cast<int>(640.0 / MainWindowState.aspectValue + 2 * frameY + GetSystemMetrics(SM_CYCAPTION));
+    int height = static_cast<int>(640.0 / ScreenAspect.value + 2 * frameY + GetSystemMetrics(SM_CYCAPTION));
     int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     HWND hwnd = CreateWindowExA(0, ClassName, FirstTitle, FramedStyle, x, y, width, height, nullptr, nullptr, instance,
@@ -240,7 +240,7 @@ static void OnSize(HWND hwnd, WPARAM kind)
     if (IsZoomed(hwnd) && kind == SIZE_MAXIMIZED && !s.fullScreen) {
         s.fullScreen = true;
         s.relayoutRequest = 1;
-        DetectAspectRatio();
+        DetectAspectRatio(GetMainWindow());
         ApplyAspectLayout();
         s.paused = false;
         SnapWindowToMonitor();

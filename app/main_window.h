@@ -42,14 +42,11 @@ struct MainWindowStateBlock {
     bool styleChanged = false;
     bool smallWindow = false;
     bool leftButtonHeld = false;
-    HWND cachedSimulatorWindow = nullptr;
     int monitorCount = 0;
     SIZE monitorSizes[MaxRecordedMonitors] = {};
     float screenScaleX = 1.0f;
     float screenScaleY = 1.0f;
     float screenScaleMin = 1.0f;
-    int aspectRatio = 1;
-    double aspectValue = 16.0 / 9.0;
 };
 
 extern MainWindowStateBlock MainWindowState;

@@ -5,7 +5,7 @@
 #include "app/helper_dialogs.h"
 #include "app/main_window.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/http_download.h"
 #include "maps/tile_sources.h"
 #include "platform/files.h"

@@ -3,10 +3,10 @@
 // window title, chart scale and chart status lines.
 #include "app/program_root.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
@@ -24,7 +24,6 @@
 
 const char SimulatorNames[9][20] = {"",        "FSX",        "Prepar3D", "Prepar3D",   "X-Plane",
                                     "FS2004",  "FlightGear", "MSFS",     "Aerofly FS2"};
-const char VersionText[] = "1.0";
 char ChartStatusText[256];
 
 namespace {
@@ -195,27 +194,6 @@ void SetMainWindowTitle()
                                                           : "TABRIX Tervalingo %s for %s",
              VersionText, name);
     SetWindowTitle(title);
-}
-
-float GetChartLevelScale()
-{
-    switch (CurrentChartLevel) {
-    case 0: {
-        // Bounded so that a wild step count cannot give 0 or infinity.
-        int steps = ChartZoomOutSteps < -30 ? -30 : ChartZoomOutSteps > 30 ? 30 : ChartZoomOutSteps;
-        return std::ldexp(1.0f, -steps);
-    }
-    case 1:
-        return 2.0f;
-    case 2:
-        return 3.0f;
-    case 3:
-        return 4.0f;
-    case 4:
-        return 6.0f;
-    default:
-        return 1.0f;
-    }
 }
 
 void FormatPdfPageLine(int32_t page)

@@ -14,7 +14,6 @@
 // module reads them afterwards.
 // Display names by UseSimulator (0 is empty).
 extern const char SimulatorNames[9][20];
-extern const char VersionText[];
 // The PDF chart viewer's status line.
 extern char ChartStatusText[256];
 
@@ -33,8 +32,6 @@ bool RootFromWorkingFolder(const char* folder, char* root, size_t size);
 // "en" when the locale name has no '-'.
 void SetLanguageFromLocale();
 void SetMainWindowTitle();
-// The zoom factor of the current local-map chart level.
-float GetChartLevelScale();
 // ChartStatusText := the page line ([General] 4 with page and PDFPages).
 void FormatPdfPageLine(int32_t page);
 // ChartStatusText := [General] 5.

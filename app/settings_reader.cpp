@@ -1,13 +1,15 @@
 // The settings reader: presets before the first display, then at every display
 // start the keys of Plovik.ini read in their fixed order, with the set-up that
 // depends on them done between the reads.
-#include "app/settings.h"
+#include "app/settings_reader.h"
 
-#include "app/language.h"
+#include "config/settings.h"
+
+#include "config/language.h"
 #include "platform/log.h"
 #include "app/main_window.h"
 #include "app/news_check.h"
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "app/program_root.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
@@ -22,7 +24,7 @@
 #include "display/airport_view.h"
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"
-#include "app/settings_table.h"
+#include "config/settings_table.h"
 #include "app/sim_commands.h"
 #include "app/softkey_menu.h"
 #include "simlink/traffic_mode.h"
@@ -350,7 +352,7 @@ void LoadMaps(const char* ini, HWND window, int viewWidth, int viewHeight)
     // No map of the catalogue, from the server or kept from a run before:
     // the server maps cannot be offered. Said once, at the program's start;
     // a display made anew reads the same catalogue again.
-    if (LoadTileCatalog() <= 0) {
+    if (LoadCatalogue(IsStartingUp()) <= 0) {
         if (IsStartingUp()) {
             const char* text = GetGeneralText(7);
             MessageBoxA(window, text ? text : "", "Zorizeruverovu", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);

@@ -1,13 +1,15 @@
 // The settings writer: stores every setting back into Plovik.ini at a display
 // shutdown and releases the resources whose state it has just saved.
-#include "app/settings.h"
+#include "app/settings_writer.h"
+
+#include "config/settings.h"
 #include "platform/log.h"
 
 #include "app/helper_dialogs.h"
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "app/program_root.h"
 #include "display/map_view.h"
-#include "app/settings_table.h"
+#include "config/settings_table.h"
 #include "app/sim_commands.h"
 #include "maps/local_maps.h"
 #include "maps/tile_cache.h"

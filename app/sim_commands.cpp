@@ -2,7 +2,7 @@
 #include "app/sim_commands.h"
 
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_tables.h"
 #include "platform/ini_sections.h"
 #include "render/snapshot.h"

@@ -6,16 +6,16 @@
 
 #include "app/click_zones.h"
 #include "app/frame_driver.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "app/helper_dialogs.h"
 #include "maps/terrain_awareness.h"
 #include "navdata/flight_plan_edit.h"
 #include "app/program_root.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/track_ring.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
+#include "display/track_ring.h"
 #include "simlink/traffic_mode.h"
 #include "app/winmain.h"
 #include "display/frame_renderer.h"
@@ -24,7 +24,7 @@
 #include "display/map_view.h"
 #include "display/screen_buttons.h"
 #include "maps/tile_grid.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/ini_sections.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -49,7 +49,6 @@ double PressedTime = -1.0e9;
 // How long a clicked softkey is drawn pressed.
 constexpr double PressedShowSeconds = 0.5;
 
-int PlanEditMode = PlanEditNone;
 uint8_t FlightPlanLoaded = 0;
 // The flight-plan page's SHOW NAV switch and the navaid settings it replaced.
 uint8_t ShowNavaids = 0;
@@ -264,7 +263,7 @@ void LoadPlanKey(int)
     } else if (IsFlightPlanActive()) {
         ToggleFlightPlanActive();
     }
-    PlanEditMode = PlanEditNone;
+    SetPlanEditMode(PlanEditNone);
 }
 
 void SavePlanKey(int)
@@ -277,10 +276,10 @@ void SavePlanKey(int)
 void StepEditMode(int mode)
 {
     if (GetWaypointCount() > 0)
-        PlanEditMode = PlanEditMode == mode ? PlanEditNone : mode;
+        SetPlanEditMode(GetPlanEditMode() == mode ? PlanEditNone : mode);
 }
 
-bool IsEditMode(int mode) { return PlanEditMode == mode; }
+bool IsEditMode(int mode) { return GetPlanEditMode() == mode; }
 
 void GreyWithoutLeg(SoftkeyFace& face, int)
 {
@@ -291,7 +290,7 @@ void GreyWithoutLeg(SoftkeyFace& face, int)
 void LeavePlanPage(int)
 {
     SetSoftkeyLevel(MenuMain, 0);
-    PlanEditMode = PlanEditNone;
+    SetPlanEditMode(PlanEditNone);
     LeaveManualPosition();
     SetNavaidsShown(false);
 }
@@ -631,13 +630,6 @@ void ActivateFlightPlan()
     SimLinkGetVar(SimVarHeightAboveGround, &height);
     SetFlightModeAuto(height);
     ClearDeparturePassed();
-}
-
-int GetPlanEditMode() { return PlanEditMode; }
-
-void SetPlanEditMode(int mode)
-{
-    PlanEditMode = mode >= PlanEditNone && mode <= PlanEditInsert ? mode : PlanEditNone;
 }
 
 bool IsShowNavaidsOn() { return ShowNavaids != 0; }

@@ -6,27 +6,13 @@
 #pragma once
 
 #include "display/airspace_layers.h"
+#include "display/softkey_pages.h"
+#include "navdata/flight_plan_edit.h"
 
 #include <cstdint>
 
-// Menu levels (the Softkeylevel setting).
-enum : int {
-    MenuMain = 0,
-    MenuTerrain = 1,
-    MenuPlanEdit = 2,
-    MenuNavData = 3,
-    MenuMapSources = 4,
-    MenuOptions = 5,
-    MenuMapTypes = 6,
-    MenuAirportTools = 7,
-    MenuNoAction = 8,
-    MenuChart = 9,
-};
-// Softkey 6 is the back key of every page; on the top bar it opens the menu.
-constexpr int BackSoftkey = 6;
-// On the top bar softkey 0 is EXIT.
-constexpr int ExitSoftkey = 0;
-constexpr int SoftkeysPerRow = 7;
+// The menu levels (MenuMain ...): display/softkey_pages.h.
+// BackSoftkey, ExitSoftkey and SoftkeysPerRow: display/softkey_pages.h.
 
 // A softkey pressed on the keyboard (or any other way that is not a click on
 // the bar): the handler of Softkeylevel, or the top bar while Softkeys is off.
@@ -86,11 +72,7 @@ int GetPressedSoftkey();
 // The flight plan's switch (IsFlightPlanActive in sim_link.h tells its state).
 void ToggleFlightPlanActive();
 void ActivateFlightPlan();
-// The flight-plan page: 0 none, 1 delete the nearest waypoint, 2 insert one
-// on a map click.
-enum : int { PlanEditNone = 0, PlanEditDelete = 1, PlanEditInsert = 2 };
-int GetPlanEditMode();
-void SetPlanEditMode(int mode);
+// The flight-plan page's edit mode (GetPlanEditMode): navdata/flight_plan_edit.h.
 // The flight-plan page's switch that shows fixes, VORs and NDBs.
 bool IsShowNavaidsOn();
 

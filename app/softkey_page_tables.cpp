@@ -4,7 +4,7 @@
 #include "app/softkey_page_tables.h"
 
 #include "app/command_table.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "app/sim_commands.h"
 

@@ -2,7 +2,7 @@
 // and the procedure that hands the entered text back.
 #include "app/text_entry_dialog.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "app/winmain.h"
 #include "platform/messagebox.h"
 #include "platform/wide_text.h"

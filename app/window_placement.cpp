@@ -5,8 +5,8 @@
 #include "app/frame_driver.h"
 #include "platform/log.h"
 #include "app/main_window.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
 #include "platform/profile.h"
@@ -131,10 +131,9 @@ static SIZE WindowFrameSize(HWND window)
 // before) comes whole onto it.
 static RECT FitMainWindowOnScreen(HWND window, RECT outer, RECT area)
 {
-    const MainWindowStateBlock& s = MainWindowState;
     if (area.right <= area.left || area.bottom <= area.top)
         return outer;
-    return FitWindowOnScreen(outer, area, WindowFrameSize(window), s.aspectValue, s.aspectRatio != 4);
+    return FitWindowOnScreen(outer, area, WindowFrameSize(window), ScreenAspect.value, ScreenAspect.ratio != 4);
 }
 
 // The one screen, or the virtual screen of several monitors.
@@ -284,7 +283,7 @@ void SaveWindowKeys(int x, int y, int width, int height, int showCommand)
 
 void SaveWindowLayoutKeys()
 {
-    WriteWindowKey("AspectRatio", MainWindowState.aspectRatio);
+    WriteWindowKey("AspectRatio", ScreenAspect.ratio);
     WritePrivateProfileStringA(WindowSection, "borderless", IsBorderless() ? "1" : "0", LocalIniFile);
 }
 
@@ -330,8 +329,8 @@ void OnExitSizeMove()
         SaveFittedKeys(width, height);
         return;
     }
-    if (s.aspectRatio != 4)
-        FitClientToAspect(&width, &height, widthChanged, s.aspectValue);
+    if (ScreenAspect.ratio != 4)
+        FitClientToAspect(&width, &height, widthChanged, ScreenAspect.value);
     SaveFittedKeys(width, height);
     PlaceWindowFromIni(s.mainWindow, true);
 }
@@ -339,22 +338,22 @@ void OnExitSizeMove()
 void FitWindowToAspect()
 {
     MainWindowStateBlock& s = MainWindowState;
-    if (s.aspectRatio == 4)
+    if (ScreenAspect.ratio == 4)
         return;
     RECT client = {0, 0, 0, 0};
     GetClientRect(s.mainWindow, &client);
     int width = client.right - client.left, height = client.bottom - client.top;
-    FitClientToAspect(&width, &height, false, s.aspectValue);
+    FitClientToAspect(&width, &height, false, ScreenAspect.value);
     SaveFittedKeys(width, height);
     PlaceWindowFromIni(s.mainWindow, true);
 }
 
 void ResetWindowSize()
 {
-    MainWindowState.aspectRatio = 1;
+    ScreenAspect.ratio = 1;
     ApplyAspectLayout();
     int frameX = GetSystemMetrics(SM_CXSIZEFRAME), frameY = GetSystemMetrics(SM_CYSIZEFRAME);
-    int width = static_cast<int>(MainWindowState.aspectValue * 480 + 2 * frameX);
+    int width = static_cast<int>(ScreenAspect.value * 480 + 2 * frameX);
     int height = 480 + 2 * frameY + GetSystemMetrics(SM_CYCAPTION);
     int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;

@@ -9,10 +9,12 @@
 #include "platform/ini_sections.h"
 #include "platform/win32.h"
 #include "app/processor_core.h"
-#include "app/settings.h"
-#include "app/simulator_window.h"
+#include "app/program_calls.h"
+#include "config/settings.h"
+#include "app/settings_reader.h"
+#include "simlink/simulator_window.h"
 #include "maps/tile_locks.h"
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "app/window_placement.h"
 #include "maps/http_download.h"
 #include "maps/tile_cache.h"
@@ -81,6 +83,7 @@ static void Guarded(Step step)
 
 void StartUpProgram(HINSTANCE instance)
 {
+    RegisterProgramCalls();
     MainWindowStateBlock& s = MainWindowState;
     s.starting = true;
     s.running = true;

@@ -2,8 +2,9 @@
 // positions, 300 pavement outlines with painted lines among them) drawn at
 // 1920 x 1080 in the diagram view, and over the map at two zooms. Prints the
 // median milliseconds of a draw (real time, counting the raster threads).
+#include "app/program_calls.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airport_diagram.h"
 #include "display/frame_renderer.h"
 #include "display/map_projection.h"
@@ -12,8 +13,8 @@
 #include "navdata/airport_details.h"
 #include "navdata/nav_file_io.h"
 #include "navdata/nav_tables.h"
-#include "navdata/simulators.h"
-#include "navdata/text_lines.h"
+#include "config/simulators.h"
+#include "config/text_lines.h"
 #include "navdata/zip_writer.h"
 #include "render/device.h"
 
@@ -186,6 +187,7 @@ BENCHMARK(BM_OverlayLargeAirport)->Arg(13)->Arg(15)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
+    RegisterProgramCalls();
     benchmark::Initialize(&argc, argv);
     if (!SetUpAirport()) {
         std::fprintf(stderr, "cannot set up the generated airport\n");

@@ -10,7 +10,7 @@
 // and 2 ms on 4 raster threads, the airways within 2 ms and 1 ms
 // (TVL_RASTER_THREADS=1 measures one core).
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airspace_layers.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"
@@ -20,8 +20,8 @@
 #include "navdata/airspaces.h"
 #include "navdata/airways.h"
 #include "navdata/nav_file_io.h"
-#include "navdata/simulators.h"
-#include "navdata/text_lines.h"
+#include "config/simulators.h"
+#include "config/text_lines.h"
 #include "platform/gpu/gpu_inspect.h"
 #include "render/device.h"
 #include "tests/display/map_centre.h"

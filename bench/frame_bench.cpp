@@ -19,10 +19,11 @@
 // processor).
 // "--png PATH" writes the reference frame for a person to look at;
 // "--frames N" only draws it N times (for counting instructions from outside).
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
+#include "app/program_calls.h"
 #include "app/program_root.h"
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
@@ -32,7 +33,7 @@
 #include "maps/tile_cache.h"
 #include "maps/tile_grid.h"
 #include "maps/tile_sources.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "platform/gpu/gpu_inspect.h"
 #include "render/bitmap_fonts.h"
 #include "render/device.h"
@@ -436,6 +437,7 @@ bool WriteFramePng(const char* path)
 
 int main(int argc, char** argv)
 {
+    RegisterProgramCalls();
     const char* png = nullptr;
     int frames = -1;
     for (int i = 1; i + 1 < argc; i++) {

@@ -3,14 +3,14 @@
 // 200 ms, a query within 50 us. Flight plans of 300 waypoints: the file read
 // within 5 ms, the route geometry rebuilt within 1 ms, the navigation step
 // of a frame within 50 us.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_file_io.h"
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"
 #include "navdata/plan_file.h"
 #include "navdata/route_geometry.h"
-#include "navdata/route_navigation.h"
-#include "navdata/text_lines.h"
+#include "simlink/route_navigation.h"
+#include "config/text_lines.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "simlink/msfs_link.h"

@@ -4,7 +4,7 @@
 #include "app/news_check.h"
 
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/tile_sources.h"
 
 #include "tests/support/free_ports.h"

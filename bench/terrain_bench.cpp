@@ -5,9 +5,10 @@
 // frame with terrain shading over the home position (target 10 ms, the raster
 // threads counted in real time; CPU_usage 0 and the frame limiter's sleep
 // taken out, so that the frame's own work is timed).
+#include "app/program_calls.h"
 #include "app/program_root.h"
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
@@ -19,7 +20,7 @@
 #include "maps/tile_grid.h"
 #include "maps/tile_sources.h"
 #include "maps/weather_radar.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "render/device.h"
 #include "render/textures.h"
 
@@ -153,6 +154,7 @@ BENCHMARK(BM_FrameWithTerrainShading)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char** argv)
 {
+    RegisterProgramCalls();
     benchmark::Initialize(&argc, argv);
     if (!SetUp()) {
         std::fprintf(stderr, "terrain_bench: the scene could not be set up\n");

@@ -2,7 +2,7 @@
 // MBTiles-style chart store into a texture, and a 5 x 5 grid from request to
 // ready from a warm store (offline catalogue map with its local store).
 // Targets: at most 0.5 ms a tile, the grid ready within 15 ms.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/tile_locks.h"
 #include "display/map_types.h"
 #include "maps/http_download.h"

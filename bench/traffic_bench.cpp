@@ -7,15 +7,16 @@
 // and processor time counting the raster threads) and the difference the
 // targets make. "--frames N" only draws the frame with 400 AI targets N
 // times (for profiles and instruction counts from outside).
+#include "app/program_calls.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "simlink/traffic_mode.h"
 #include "display/frame_renderer.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "display/sprite_table.h"
 #include "display/track_traffic_layer.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "render/device.h"
 #include "render/quads.h"
 #include "render/textures.h"
@@ -185,6 +186,7 @@ void ReportFrames()
 
 int main(int argc, char** argv)
 {
+    RegisterProgramCalls();
     int frames = -1;
     for (int i = 1; i + 1 < argc; i++)
         if (std::strcmp(argv[i], "--frames") == 0)

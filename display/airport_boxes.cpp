@@ -2,11 +2,11 @@
 // parking list of the list helper.
 #include "display/airport_boxes.h"
 
-#include "app/click_zones.h"
+#include "display/airport_view.h"
 #include "platform/log.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"

@@ -2,8 +2,7 @@
 // its layers from the pavement up to the runway end labels.
 #include "display/airport_diagram.h"
 
-#include "app/click_zones.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airport_boxes.h"
 #include "display/airport_view.h"
 #include "display/draw_helpers.h"
@@ -15,7 +14,7 @@
 #include "maps/tile_grid.h"
 #include "navdata/airport_details.h"
 #include "navdata/nearest_airports.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "platform/units.h"
 #include "render/bitmap_fonts.h"
 #include "render/device.h"

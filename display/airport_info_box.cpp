@@ -2,11 +2,11 @@
 // with the loaded airport's figures in black.
 #include "display/airport_info_box.h"
 
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "platform/units.h"
 #include "render/bitmap_fonts.h"
 #include "render/shapes.h"

@@ -2,13 +2,17 @@
 // panning and the projection into it.
 #include "display/airport_view.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "navdata/airport_details.h"
+#include "navdata/map_centre.h"
 #include "platform/units.h"
+#include "render/snapshot.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 AirportDiagramViewState AirportDiagramView;
 double AirportZoomFactor = 1.0;
@@ -72,4 +76,57 @@ void LatLonToAirportViewXY(double* x, double* y, double lon, double lat)
 double GetTextScale()
 {
     return Settings.AirportOverlay ? MapScale : AirportZoomFactor;
+}
+
+// The NEAREST page's saved view.
+static uint8_t SavedAirportOverlay = 1;
+static uint8_t SavedPanning = 0;
+
+bool IsNearestPageOpen()
+{
+    return std::strcmp(Settings.SelectedAirport, "NEAREST") == 0;
+}
+
+void ToggleNearestPage()
+{
+    if (!IsNearestPageOpen()) {
+        AirportZoomFactor = Settings.TaxiwayZoomfactor;
+        SavedAirportOverlay = Settings.AirportOverlay;
+        SavedPanning = AirportDiagramView.panning;
+        std::snprintf(Settings.SelectedAirport, sizeof(Settings.SelectedAirport), "NEAREST");
+        Settings.NavAirport = 1;
+        Settings.AirportOverlay = 0;
+        double lat = 0, lon = 0;
+        GetMapCenter(&lat, &lon);
+        SetAirportViewCenter(lat, lon);
+        AirportDiagramView.panning = 1;
+        Settings.SelectedCOM = 7;
+    } else {
+        Settings.AirportOverlay = SavedAirportOverlay;
+        AirportDiagramView.panning = SavedPanning;
+        Settings.NavAirport = 0;
+        Settings.SelectedAirport[0] = '\0';
+    }
+    InvalidateSnapshot();
+}
+
+uint8_t RecenterNearestPage()
+{
+    if (!IsNearestPageOpen())
+        return 0;
+    double lat = 0, lon = 0;
+    GetMapCenter(&lat, &lon);
+    SetAirportViewCenter(lat, lon);
+    return 1;
+}
+
+namespace {
+// Before main, so tests that skip the start-up see the re-centring too.
+[[maybe_unused]] const bool kRecentreOnInvalidate = (SnapshotInvalidated = RecenterNearestPage, true);
+} // namespace
+
+void ResetNearestPage()
+{
+    SavedAirportOverlay = 1;
+    SavedPanning = 0;
 }

@@ -26,5 +26,15 @@ void SetAirportViewCenter(double lat, double lon);
 void ResetAirportViewCenter();
 void PanByMouse(int32_t x, int32_t y);
 void LatLonToAirportViewXY(double* x, double* y, double lon, double lat);
+
+// The NEAREST page: the airport view of the map centre, with the view it
+// left saved; open while the selected airport is "NEAREST".
+void ToggleNearestPage();
+bool IsNearestPageOpen();
+// While the NEAREST page is open the airport view follows the map centre;
+// returns the page flag.
+uint8_t RecenterNearestPage();
+// Forgets the saved view.
+void ResetNearestPage();
 // The scale of texts over the map: the map's own, or the diagram's zoom.
 double GetTextScale();

@@ -2,7 +2,7 @@
 // labels, then airway segments with their end idents and name labels.
 #include "display/airspace_layers.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"
 #include "display/map_projection.h"

@@ -4,7 +4,7 @@
 // the cursor was last reset for.
 #include "display/background_layers.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/chart_view.h"
 #include "display/frame_renderer.h"
 #include "display/map_view.h"

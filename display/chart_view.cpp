@@ -2,8 +2,8 @@
 // and edge marks, and the referenced chart placed under the map.
 #include "display/chart_view.h"
 
-#include "app/main_window.h"
-#include "app/settings.h"
+#include "display/screen_buttons.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
 #include "display/sprite_draw.h"
@@ -73,7 +73,7 @@ bool PickChartEdgeMark(int textMode, int clientX, int clientY)
     if (textMode < 1 || textMode > ChartEdgeMarkCount || !ChartImage.loaded || ChartZoom <= 0)
         return false;
     int w = 0, h = 0;
-    GetClientSize(&w, &h);
+    GetWindowClientSize(&w, &h);
     if (w <= 0 || h <= 0)
         w = 640, h = 480;
     // A client pixel as a map pixel: its distance from the screen centre's
@@ -125,7 +125,7 @@ void ZoomChart(float factor)
 void FitChartToScreen()
 {
     int w = 0, h = 0;
-    GetClientSize(&w, &h);
+    GetWindowClientSize(&w, &h);
     float iw = static_cast<float>(ChartImage.width), ih = static_cast<float>(ChartImage.height);
     ChartOriginX = static_cast<float>(ScreenCentre.x);
     ChartOriginY = static_cast<float>(ScreenCentre.y);

@@ -2,7 +2,7 @@
 // angle, cached circles, the ILS feather and the curved track vector.
 #include "display/draw_helpers.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "maps/terrain_data.h"

@@ -1,7 +1,7 @@
 // The frame timer and the frame limiter.
 #include "display/frame_limiter.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/threads.h"
 
 #include <chrono>

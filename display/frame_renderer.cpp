@@ -3,20 +3,18 @@
 #include "display/frame_renderer.h"
 
 #include "platform/log.h"
-#include "app/main_window.h"
 #include "display/sprite_table.h"
 #include "maps/terrain_data.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/frame_layers.h"
 #include "display/frame_limiter.h"
 #include "display/frame_update.h"
 #include "display/map_projection.h"
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 #include "display/map_view.h"
-#include "app/softkey_menu.h"
 #include "maps/airport_charts.h"
 #include "maps/local_maps.h"
 #include "maps/tile_grid.h"
@@ -24,7 +22,7 @@
 #include "display/status_text.h"
 #include "navdata/airport_details.h"
 #include "navdata/nearest_airports.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/units.h"
 #include "render/bitmap_fonts.h"
 #include "render/device.h"
@@ -36,6 +34,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+static FrameRendererCalls Calls;
+void SetFrameRendererCalls(const FrameRendererCalls& calls) { Calls = calls; }
 
 bool MiniWindowFlag = false;
 float GridHalfWidth = 1200, GridHalfHeight = 1200;
@@ -68,7 +69,7 @@ void DrawFrame(HWND window, float dt, int width, int height)
     // Without TopMost the small windows show the whole screen scaled into them.
     if (Settings.TopMost && MiniWindowFlag)
         DrawMiniHeadingBox(window, dt, width, height);
-    else if (Settings.TopMost && GetDisplayMode() == 2)
+    else if (Settings.TopMost && Calls.displayMode() == 2)
         DrawMiniHeadingBoxAlt(window, dt, width, height);
     else
         DrawScreen(window, dt, width, height);
@@ -143,7 +144,7 @@ static void ShowRequestedPdfPage()
 {
     int page = 0;
     if (TakePdfPageRequest(&page) && !ShowPdfChartPage(page))
-        LeaveAirportChart();
+        Calls.leaveAirportChart();
 }
 
 // Textures a loader prepared are made here, one a frame each. True when a

@@ -73,3 +73,11 @@ double SnapshotPeriod(double groundSpeed);
 // Seconds since the last snapshot refresh.
 double GetSnapshotClock();
 void ResetSnapshotClock();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing (or answers 0).
+struct FrameRendererCalls {
+    int (*displayMode)() = [] { return 0; };  // 0 normal, 1 80 x 80, 2 500 x 100
+    void (*leaveAirportChart)() = [] {};  // a PDF page that could not be shown
+};
+void SetFrameRendererCalls(const FrameRendererCalls& calls);

@@ -1,18 +1,12 @@
 // The per-frame update, a list of named steps in the order they must run.
 #include "display/frame_update.h"
 
-#include "app/command_table.h"
-#include "app/helper_dialogs.h"
-#include "app/indicator_lamps.h"
 #include "platform/log.h"
-#include "app/main_window.h"
-#include "app/program_root.h"
-#include "app/settings.h"
-#include "app/sim_commands.h"
-#include "app/status_message.h"
-#include "app/track_ring.h"
+#include "config/settings.h"
+#include "config/status_message.h"
+#include "display/track_ring.h"
 #include "simlink/traffic_mode.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/airport_view.h"
 #include "display/map_georeference.h"
 #include "display/map_projection.h"
@@ -30,7 +24,7 @@
 #include "display/text_boxes.h"
 #include "display/zoom_animation.h"
 #include "navdata/nav_tables.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/sync.h"
 #include "platform/threads.h"
 #include "platform/units.h"
@@ -47,7 +41,6 @@ int32_t TickCounter = 0;
 int32_t NorthUpMode = 0;
 int32_t ChartUpAngleDeg = 0;
 int32_t ViewWidth = 0, ViewHeight = 0;
-double GridOriginX = 0, GridOriginY = 0, GridPixelHeight = 0;
 
 static uint8_t BlinkPhase = 0;
 static float DisplayAngleOffset = 0;
@@ -79,6 +72,9 @@ static uint8_t NoMapShown = 0;
 bool IsBlinkPhaseOn() { return BlinkPhase != 0; }
 bool IsVectorSuppressed() { return VectorSuppressed != 0; }
 void SetFrameUpdateClock(double (*clock)()) { FrameClock = clock ? clock : ProgramSeconds; }
+
+static FrameUpdateCalls Calls;
+void SetFrameUpdateCalls(const FrameUpdateCalls& calls) { Calls = calls; }
 
 void RequestAirportViewReturn() { AirportViewReturnRequest = 1; }
 bool IsAirportViewReturnRequested() { return AirportViewReturnRequest != 0; }
@@ -165,17 +161,6 @@ static void ReadAircraftValues()
                           Settings.CelsiusTemperature != 0);
 }
 
-// The simulator may have pushed the map out of the topmost band; not while a
-// helper's dialog must stay in front of it.
-static void KeepWindowTopmost()
-{
-    HWND window = GetMainWindow();
-    if (!Settings.TopMost || !window || !IsHelperIdle() || GetForegroundWindow() == window)
-        return;
-    if (!SetWindowTopmost())
-        WriteLogF("Topmost error %d", static_cast<int>(GetLastError()));
-}
-
 // The track is the aircraft's: while the map is panned or on a followed
 // target its centre is not where the aircraft flies.
 static void RecordFlownTrack()
@@ -199,7 +184,8 @@ static void HalfSecondTick(double now)
     if (Settings.PlotTrack && !ManualPositionMode.load())
         RecordFlownTrack();
     TickCounter = (TickCounter + 1) % 10;
-    KeepWindowTopmost();
+    if (Calls.keepWindowTopmost)
+        Calls.keepWindowTopmost();
 }
 
 // A click that hid a message over the following airport view ends the
@@ -357,7 +343,7 @@ static void BuildStatusLines()
     in.followingTarget = GetFollowedTargetValues(&in.targetSpeed, &in.targetHeading, &in.targetAltitude);
     in.followedCallsign = GetFollowedCallsign();
     in.northUp = NorthUpMode != 0;
-    in.lastButton = GetLastButton();
+    in.lastButton = Calls.lastButton ? Calls.lastButton() : 0;
     in.chartLevelScale = GetChartLevelScale();
     in.gpwsText = GpwsPhaseText(Settings.GPWSOn != 0, Settings.PilotFlightmode, GetAutoFlightMode());
     in.temperatureText = TemperatureText;
@@ -420,7 +406,7 @@ static void RefreshTiles()
     int r = RefreshMapIfMoved(view.left, view.top, view.right, view.bottom, MapCenter.latitude.load(),
                               MapCenter.longitude.load(), Settings.SatMode.load());
     // The relayout measures the window anew and asks for its own grid.
-    if (r < 0 && !IsRelayoutPending())
+    if (r < 0 && !(Calls.isRelayoutPending && Calls.isRelayoutPending()))
         RequestMapRefresh(MapCenter.latitude.load(), MapCenter.longitude.load(), StoredWidth, StoredHeight, 1);
 }
 
@@ -536,15 +522,17 @@ static void KeepTerrainLoaded()
 
 static void ShutdownUpdate()
 {
-    StopSimulatorLink();
+    if (Calls.stopSimulatorLink)
+        Calls.stopSimulatorLink();
     ShutdownTerrain();
     ReleaseLocalMapTextures();
     ClearRadarCache();
     HideThumbnails();
-    if (LocalMapStateStarted)
-        SaveSettings();
+    if (LocalMapStateStarted && Calls.saveSettings)
+        Calls.saveSettings();
     FreeNavdata();
-    ClearIndicatorLamps();
+    if (Calls.clearIndicatorLamps)
+        Calls.clearIndicatorLamps();
     LocalMapStateStarted = 0;
 }
 
@@ -596,7 +584,8 @@ static void FrameStep(int mode, FrameUpdateOutputs* out, int width, int height)
     StartLocalMapState();
     PollSimulatorPlan();
     // The lamps and the softkey bar follow the modes the keys switch.
-    UpdateIndicatorLamps(IsBlinkPhaseOn());
+    if (Calls.updateIndicatorLamps)
+        Calls.updateIndicatorLamps(IsBlinkPhaseOn());
     if (TileMapFlag.load())
         SetTileZoomEnding(false);
     FollowAircraft();

@@ -34,6 +34,18 @@ bool IsBlinkPhaseOn();
 bool IsVectorSuppressed();
 // The clock the update runs on, seconds; null puts the program clock back.
 void SetFrameUpdateClock(double (*clock)());
+// What the update asks of the program above the display: registered once at
+// start-up; a call left empty does nothing (or answers 0 / false).
+struct FrameUpdateCalls {
+    void (*keepWindowTopmost)() = nullptr;      // every half second
+    bool (*isRelayoutPending)() = nullptr;      // the window waits for its new size
+    int32_t (*lastButton)() = nullptr;          // for the status line
+    void (*updateIndicatorLamps)(bool blink) = nullptr;
+    void (*clearIndicatorLamps)() = nullptr;
+    void (*stopSimulatorLink)() = nullptr;      // at shutdown
+    void (*saveSettings)() = nullptr;           // at shutdown, once the maps started
+};
+void SetFrameUpdateCalls(const FrameUpdateCalls& calls);
 // A click that hid a message over the following airport view: the view stops
 // following the map a second after it began to.
 void RequestAirportViewReturn();
@@ -49,10 +61,6 @@ float GetDisplayAngleOffset();
 double GetTrackAngleRad();
 // The view size for the traffic advisory and the status message.
 extern int32_t ViewWidth, ViewHeight;
-
-// The displayed tile grid as the tile loader publishes it at each swap:
-// pixel origin and height in map pixels.
-extern double GridOriginX, GridOriginY, GridPixelHeight;
 
 // The rotations of the frame by the orientation modes; angles in radians.
 void ComputeFrameRotation(bool trackUp, bool northUpMode, int32_t chartRotationDeg, double trackAngle,

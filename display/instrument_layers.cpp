@@ -1,11 +1,11 @@
 // The instrument layers (see instrument_layers.h).
 #include "display/instrument_layers.h"
 
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/softkey_menu.h"
-#include "display/aircraft_values.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
+#include "navdata/flight_plan_edit.h"
+#include "simlink/aircraft_values.h"
 #include "display/airport_view.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"

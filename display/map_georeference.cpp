@@ -2,11 +2,10 @@
 // package) into the staging set, offset.txt, and the staging-to-active copy.
 #include "display/map_georeference.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/log.h"
-#include "app/winmain.h"
 #include "maps/local_maps.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/zip_entry.h"
 #include "platform/files.h"
 
@@ -16,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+static GeoreferenceCalls Calls;
+void SetGeoreferenceCalls(const GeoreferenceCalls& calls) { Calls = calls; }
 
 namespace {
 
@@ -237,7 +239,7 @@ int ParseGeoreference(const std::string& text, const char* source)
 
 void LoadMapGeoreference()
 {
-    if (IsQuitRequested())
+    if (Calls.quitRequested())
         return;
     char folder[512], name[256], path[800];
     CurrentMapFolder(folder, sizeof folder);

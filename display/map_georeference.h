@@ -59,3 +59,10 @@ constexpr double GeorefPointLimit = 1e8;
 // or that is cut short is refused whole, with a log line naming source: the
 // staging kind becomes GeorefRefused, which places nothing.
 int ParseGeoreference(const std::string& text, const char* source = "");
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is answers false.
+struct GeoreferenceCalls {
+    bool (*quitRequested)() = [] { return false; };  // no georeference is read once the program ends
+};
+void SetGeoreferenceCalls(const GeoreferenceCalls& calls);

@@ -2,7 +2,7 @@
 // the active local-map georeference; the offset from the map centre.
 #include "display/map_projection.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "maps/tile_sources.h"
 #include "render/layer_cache.h"

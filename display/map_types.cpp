@@ -3,17 +3,15 @@
 // tile stores matched to catalogue maps.
 #include "display/map_types.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
-#include "app/settings.h"
-#include "app/softkey_menu.h"
-#include "app/winmain.h"
+#include "config/settings.h"
 #include "display/map_georeference.h"
 #include "display/map_view.h"
 #include "maps/http_download.h"
 #include "maps/local_maps.h"
 #include "maps/tile_grid.h"
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 #include "maps/tile_cache.h"
 #include "maps/tile_sources.h"
 #include "platform/ini_sections.h"
@@ -30,6 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+static MapTypeCalls Calls;
+void SetMapTypeCalls(const MapTypeCalls& calls) { Calls = calls; }
 
 namespace {
 
@@ -412,11 +413,6 @@ bool ParseCatalogueEntry(const char* answer, MapCatalogueRecord* record)
     return true;
 }
 
-int LoadTileCatalog()
-{
-    return LoadCatalogue(IsStartingUp());
-}
-
 int LoadCatalogue(bool starting)
 {
     CatalogueUpdates.clear();
@@ -435,7 +431,7 @@ int LoadCatalogue(bool starting)
         const char* text = GetGeneralText(17);
         MessageBoxA(nullptr, text ? text : "", "Zorizeruverovu", MB_ICONEXCLAMATION | MB_SETFOREGROUND | MB_TOPMOST);
         if (CurrentTileMapType.load() > 5)
-            MapTypeMenuCommand(-1);
+            Calls.mapTypeCommand(-1);
     }
     records.clear();
     bool read = LoadMapCatalogue(&records);

@@ -52,8 +52,6 @@ void DisableCatalogueMap(int storeId);
 // Fetches the catalogue (only while the program starts), else reads the
 // offline catalogue; returns the number of maps (0 for an empty or not yet
 // kept catalogue), or -1 when a kept catalogue cannot be read.
-int LoadTileCatalog();
-// The same with the start-up flag given.
 int LoadCatalogue(bool starting);
 // The server's answers: the list of ids ("12;15;#") and one map's entry
 // ("name;zoom;west;north;east;south;type;ext;airac").
@@ -63,3 +61,10 @@ bool ParseCatalogueEntry(const char* answer, MapCatalogueRecord* record);
 // GUI thread: copies the catalogue selection and the map's extension into
 // the settings ServermapIndex and BitmapExtension.
 void SyncCatalogueSelection();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing.
+struct MapTypeCalls {
+    void (*mapTypeCommand)(int key) = [](int) {};  // a key of the map-type page
+};
+void SetMapTypeCalls(const MapTypeCalls& calls);

@@ -2,12 +2,12 @@
 // projecting a point 0.2 degree north-east of the centre.
 #include "display/map_view.h"
 
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "navdata/airport_details.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_projection.h"
 #include "maps/local_maps.h"
 #include "platform/units.h"
@@ -30,6 +30,7 @@ float DragStartX = 0, DragStartY = 0;
 float FrameZoom = 1.0f;
 float MapScale = 1.0f;
 uint8_t BezelShown = 0;
+uint8_t TransparencyControls = 0;
 double CentreMapX = 0, CentreMapY = 0;
 double PreviousCentreMapX = 0, PreviousCentreMapY = 0;
 double PixelsPerDegreeLon = 0, PixelsPerDegreeLat = 0;
@@ -320,4 +321,25 @@ void SetMapScaleValue(double value)
 {
     if (std::isfinite(value))
         MapScaleValue = std::max(value, MinMapScaleValue);
+}
+
+float GetChartLevelScale()
+{
+    switch (CurrentChartLevel) {
+    case 0: {
+        // Bounded so that a wild step count cannot give 0 or infinity.
+        int steps = ChartZoomOutSteps < -30 ? -30 : ChartZoomOutSteps > 30 ? 30 : ChartZoomOutSteps;
+        return std::ldexp(1.0f, -steps);
+    }
+    case 1:
+        return 2.0f;
+    case 2:
+        return 3.0f;
+    case 3:
+        return 4.0f;
+    case 4:
+        return 6.0f;
+    default:
+        return 1.0f;
+    }
 }

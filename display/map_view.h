@@ -39,6 +39,9 @@ extern float FrameZoom;
 extern float MapScale;
 // The ShowFrame setting as the frame took it; every layer uses this copy.
 extern uint8_t BezelShown;
+// The options' switch that lets the brightness and transparency zones
+// change terrain and airport-map transparency.
+extern uint8_t TransparencyControls;
 
 // Map pixel of MapCenter in the current projection, and the previous frame's;
 // doubles, since tile worlds at the deepest zooms exceed what a float keeps.
@@ -59,6 +62,8 @@ float GetChartLevelFactor(int32_t level);
 // Fine zoom steps of a local map below level 0: each doubles the shown size.
 extern int32_t ChartZoomOutSteps;
 constexpr int32_t MaxChartZoomOutSteps = 4;
+// The zoom factor of the current local-map chart level.
+float GetChartLevelScale();
 
 // Rotation of the current local map sheet in degrees (0 in tile-map mode).
 extern int32_t ChartRotationDeg;

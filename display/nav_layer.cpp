@@ -4,9 +4,9 @@
 // visible longitude band.
 #include "display/nav_layer.h"
 
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "maps/terrain_data.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"
 #include "display/map_projection.h"
@@ -19,7 +19,7 @@
 #include "navdata/airport_details.h"
 #include "navdata/nav_tables.h"
 #include "display/obstacle_symbols.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "platform/units.h"
 #include "render/bitmap_fonts.h"
 #include "render/polylines.h"

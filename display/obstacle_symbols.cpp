@@ -1,7 +1,7 @@
 // Obstacle symbols and their elevation labels, decluttered by screen cells.
 #include "display/obstacle_symbols.h"
 
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"

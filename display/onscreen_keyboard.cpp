@@ -2,9 +2,9 @@
 // and the drawing of keys, field marks and typed values.
 #include "display/onscreen_keyboard.h"
 
-#include "app/keypad.h"
-#include "app/language.h"
-#include "app/settings.h"
+#include "display/keypad.h"
+#include "config/language.h"
+#include "config/settings.h"
 #include "display/chart_view.h"
 #include "display/draw_helpers.h"
 #include "display/sprite_draw.h"
@@ -45,11 +45,11 @@ constexpr std::array<Hotspot, GeorefKeyCount> StartKeys()
         {15, 428, 374, 41, 47, "1", 1, KeypadKey1},
         {16, 487, 374, 41, 47, "2", 1, KeypadKey2},
         {17, 540, 374, 41, 47, "3", 1, KeypadKey3},
-        {18, 593, 374, 41, 47, "Enter", 1, OnZoomIn},
+        {18, 593, 374, 41, 47, "Enter", 1, nullptr},
         {19, 428, 427, 93, 47, "0", 1, KeypadKey0},
         {20, 540, 427, 41, 47, ".", 1, KeypadKeyPoint},
-        {21, 593, 427, 41, 47, "Enter", 1, OnZoomOut},
-        {22, 0, 0, 5000, 3000, "move map ", 3, OnMapAreaClick},
+        {21, 593, 427, 41, 47, "Enter", 1, nullptr},
+        {22, 0, 0, 5000, 3000, "move map ", 3, nullptr},
     }};
 }
 
@@ -109,6 +109,13 @@ void DrawFieldRow(int mode)
 }  // namespace
 
 constinit std::array<Hotspot, GeorefKeyCount> GeorefKeyTable = StartKeys();
+
+void SetGeorefKeyHandlers(HotspotHandler enterUpper, HotspotHandler enterLower, HotspotHandler mapArea)
+{
+    GeorefKeyTable[18].handler = enterUpper;
+    GeorefKeyTable[21].handler = enterLower;
+    GeorefKeyTable[GeorefWholeScreenKey].handler = mapArea;
+}
 
 void LayoutKeypad()
 {

@@ -3,7 +3,7 @@
 // keyboard picture at display start, and its drawing. GUI thread only.
 #pragma once
 
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 
 #include <array>
 
@@ -12,6 +12,9 @@ constexpr int GeorefKeyCount = 23;
 // and the one zone tested while the bezel is hidden.
 constexpr int GeorefWholeScreenKey = 22;
 extern std::array<Hotspot, GeorefKeyCount> GeorefKeyTable;
+// The program's handlers of the two Enter keys (18 and 21) and of the map
+// zone (22), named at start-up; until then those keys have none.
+void SetGeorefKeyHandlers(HotspotHandler enterUpper, HotspotHandler enterLower, HotspotHandler mapArea);
 
 // Fits zones 0..21 to the keyboard pictures (slots 43, 45, 46); a picture
 // that did not load gives zones of no width.

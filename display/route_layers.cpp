@@ -1,10 +1,10 @@
 // The route layers: NEAREST panel, selected localizer label, flight plan.
 #include "display/route_layers.h"
 
-#include "app/click_zones.h"
+#include "display/airport_view.h"
 #include "maps/terrain_data.h"
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/airport_boxes.h"
 #include "display/airport_diagram.h"
 #include "display/draw_helpers.h"
@@ -13,7 +13,7 @@
 #include "display/nav_layer.h"
 #include "display/sprite_draw.h"
 #include "display/sprite_table.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "platform/tvl_assert.h"
 #include "render/bitmap_fonts.h"
 #include "render/snapshot.h"

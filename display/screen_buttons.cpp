@@ -3,20 +3,15 @@
 // rectangles, the box hit tests and the map type's colour entry.
 #include "display/screen_buttons.h"
 
-#include "app/click_zones.h"
-#include "app/frame_driver.h"
-#include "app/keypad.h"
-#include "app/layout_tables.h"
-#include "app/main_window.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/simulator_window.h"
-#include "app/softkey_menu.h"
+#include "display/keypad.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/airport_view.h"
 #include "display/chart_view.h"
 #include "display/map_view.h"
 #include "display/onscreen_keyboard.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 #include "display/softkey_pages.h"
 #include "display/text_boxes.h"
 #include "maps/airport_charts.h"
@@ -43,10 +38,31 @@ static const int32_t MapTypeEntryIds[12] = {-1, 0, -2, 1, -3, 2, -4, 3, -5, 4, 2
 // rectangles move by this much.
 static const int ButtonPanelShift = 578;
 
+static ScreenButtonCalls Calls;
+void SetScreenButtonCalls(const ScreenButtonCalls& calls) { Calls = calls; }
+static HWND MainWindow() { return Calls.mainWindow ? Calls.mainWindow() : nullptr; }
+static void ShowPointerCursor(const ScreenButtonCalls& calls, int kind)
+{
+    if (calls.setPointerCursor)
+        calls.setPointerCursor(kind);
+}
+static void NudgeCursor(const ScreenButtonCalls& calls, int direction)
+{
+    if (calls.nudgeMapCursor)
+        calls.nudgeMapCursor(direction);
+}
+
 // The client size, read anew for every event (the window may have changed).
+void GetWindowClientSize(int* width, int* height)
+{
+    *width = *height = 0;
+    if (Calls.clientSize)
+        Calls.clientSize(width, height);
+}
+
 static void ClientSize(int* width, int* height)
 {
-    GetClientSize(width, height);
+    GetWindowClientSize(width, height);
     if (*width <= 0)
         *width = 640;
     if (*height <= 0)
@@ -132,9 +148,9 @@ static void SetBezelButtonCursor(int index)
 {
     bool knobs = TransparencyControls;
     if (index == 12 || (knobs && (index == 15 || index == 16)))
-        SetPointerCursor(2);
+        ShowPointerCursor(Calls, 2);
     else if (index == 14 || (knobs && (index == 13 || index == 17)))
-        SetPointerCursor(1);
+        ShowPointerCursor(Calls, 1);
     else if (index == 13 || index == 15)
         return;
     else
@@ -216,8 +232,8 @@ void HandleMapClick(HWND, LPARAM position, int32_t event)
 {
     float x = 0, y = 0;
     ClientToVirtual(position, &x, &y);
-    if (IsPlanEditPage() && event == MouseLeftPress &&
-        EditFlightPlanAtPoint(GET_X_LPARAM(position), GET_Y_LPARAM(position), static_cast<int>(x),
+    if (IsPlanEditPage() && event == MouseLeftPress && Calls.editFlightPlanAtPoint &&
+        Calls.editFlightPlanAtPoint(GET_X_LPARAM(position), GET_Y_LPARAM(position), static_cast<int>(x),
                               static_cast<int>(y)))
         return;
     // The editor's keyboard takes its keys with or without the bezel (it
@@ -241,10 +257,13 @@ void HandleMapClick(HWND, LPARAM position, int32_t event)
 
 void HandleSoftkeyWidgetMouse(UINT message, LPARAM position)
 {
-    HWND window = GetMainWindow();
+    HWND window = MainWindow();
     switch (message) {
     case WM_LBUTTONDOWN: HandleMapClick(window, position, MouseLeftPress); break;
-    case WM_LBUTTONUP: ClearClickAnchor(); break;
+    case WM_LBUTTONUP:
+        if (Calls.clearClickAnchor)
+            Calls.clearClickAnchor();
+        break;
     case WM_RBUTTONDOWN: HandleMapClick(window, position, MouseRightPress); break;
     case WM_MOUSEMOVE: {
         float x = 0, y = 0;
@@ -254,7 +273,8 @@ void HandleSoftkeyWidgetMouse(UINT message, LPARAM position)
         if (HoverScreenButtons(window, position)) {
             PressScreenButton(window, position);
             // Moving over the buttons keeps their tooltips from the 5-second clear.
-            SetLastSlowTickTime(SecondOfDayUtc());
+            if (Calls.keepTooltips)
+                Calls.keepTooltips();
         }
         break;
     }
@@ -271,12 +291,13 @@ void OnMouseMessage(LPARAM position, UINT message)
     LastClickX = GET_X_LPARAM(position);
     LastClickY = GET_Y_LPARAM(position);
     HandleSoftkeyWidgetMouse(message, position);
-    BringSimulatorToFront();
+    if (Calls.bringSimulatorToFront)
+        Calls.bringSimulatorToFront();
 }
 
 void OnMouseWheel(int direction, LPARAM position)
 {
-    HandleMapClick(GetMainWindow(), position, direction == 513 ? MouseWheelForward : MouseWheelBack);
+    HandleMapClick(MainWindow(), position, direction == 513 ? MouseWheelForward : MouseWheelBack);
 }
 
 // ---- the drag ----
@@ -330,17 +351,21 @@ int HandleSoftkeyKey(WPARAM virtualKey, LPARAM)
     bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     int softkey = SoftkeyForKey(virtualKey, ctrl);
     if (softkey >= 0) {
-        SoftkeyCommand(static_cast<uint32_t>(softkey));
+        if (Calls.softkeyCommand)
+            Calls.softkeyCommand(static_cast<uint32_t>(softkey));
         return 0;
     }
     if (ctrl)
         return -1;
     switch (virtualKey) {
-    case VK_SPACE: StepSmallWindowMode(); return 0;
-    case VK_LEFT: NudgeMapCursor(1); return 0;
-    case VK_RIGHT: NudgeMapCursor(2); return 0;
-    case VK_UP: NudgeMapCursor(3); return 0;
-    case VK_DOWN: NudgeMapCursor(4); return 0;
+    case VK_SPACE:
+        if (Calls.stepSmallWindowMode)
+            Calls.stepSmallWindowMode();
+        return 0;
+    case VK_LEFT: NudgeCursor(Calls, 1); return 0;
+    case VK_RIGHT: NudgeCursor(Calls, 2); return 0;
+    case VK_UP: NudgeCursor(Calls, 3); return 0;
+    case VK_DOWN: NudgeCursor(Calls, 4); return 0;
     // Home ends a pan: the map follows the aircraft again.
     case VK_HOME: ResetMapPan(); return 0;
     default: return -1;
@@ -369,8 +394,9 @@ void GetHoverPos(int* x, int* y)
 
 void GetScreenScale(float* sx, float* sy)
 {
-    *sx = MainWindowState.screenScaleX;
-    *sy = MainWindowState.screenScaleY;
+    *sx = *sy = 1.0f;
+    if (Calls.screenScale)
+        Calls.screenScale(sx, sy);
 }
 
 // ---- layout ----

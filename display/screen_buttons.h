@@ -38,6 +38,27 @@ extern FloatRect AptBoxRect;
 extern FloatRect NearestListDragRect;
 extern FloatRect NearestListCloseRect;
 
+// What the buttons, clicks and keys ask of the program above the display:
+// registered once at start-up; a call left empty does nothing (or answers
+// 0 / false, a client of 640 x 480 and scales of 1).
+struct ScreenButtonCalls {
+    HWND (*mainWindow)() = nullptr;
+    void (*clientSize)(int* width, int* height) = nullptr;
+    void (*screenScale)(float* sx, float* sy) = nullptr;  // as the window start measured it
+    void (*setPointerCursor)(int kind) = nullptr;
+    // A click on the flight-plan page's map: true when it edited the plan.
+    bool (*editFlightPlanAtPoint)(int x, int y, int clickX, int clickY) = nullptr;
+    void (*clearClickAnchor)() = nullptr;         // the left button went up
+    void (*keepTooltips)() = nullptr;             // the pointer moves over the buttons
+    void (*bringSimulatorToFront)() = nullptr;    // after every mouse message
+    void (*softkeyCommand)(uint32_t key) = nullptr;
+    void (*stepSmallWindowMode)() = nullptr;      // Space
+    void (*nudgeMapCursor)(int direction) = nullptr;  // the cursor keys
+};
+void SetScreenButtonCalls(const ScreenButtonCalls& calls);
+// The window's client size as the program measured it; 0 x 0 before.
+void GetWindowClientSize(int* width, int* height);
+
 // position packs the client point as two i16 (x low, y high).
 void OnMouseMessage(LPARAM position, UINT message);
 // direction 513 for a forward turn, anything else backward.

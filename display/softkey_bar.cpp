@@ -1,12 +1,10 @@
 // The softkey bar and the tooltip band.
 #include "display/softkey_bar.h"
 
-#include "app/click_zones.h"
-#include "app/language.h"
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/softkey_menu.h"
+#include "config/language.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
 #include "display/screen_buttons.h"

@@ -2,8 +2,8 @@
 // hands over shown on its key, lit by its rule, changed by its face rule.
 #include "display/softkey_pages.h"
 
-#include "app/layout_tables.h"
-#include "app/settings.h"
+#include "config/layout_tables.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "maps/tile_sources.h"
 

@@ -3,12 +3,10 @@
 // faces are built in softkey_page_builder.cpp.
 #include "display/softkey_pages.h"
 
-#include "app/click_zones.h"
-#include "app/language.h"
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/softkey_menu.h"
+#include "config/language.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/sprite_draw.h"
 #include "render/bitmap_fonts.h"
@@ -19,6 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+static SoftkeyPageCalls Calls;
+void SetSoftkeyPageCalls(const SoftkeyPageCalls& calls) { Calls = calls; }
 
 // Until the page is first built every key is blank but the back key.
 int32_t MapTypeSoftkeyIds[MapTypeSoftkeySlots] = {
@@ -52,7 +53,7 @@ static void TakeTooltipEntry(int n, int tooltipEntry)
 {
     TooltipEntry entry;
     GetTooltipText(&entry, tooltipEntry);
-    SetSoftkeyTooltip(n, entry.text.c_str(), static_cast<int>(entry.lineCount));
+    Calls.setTooltip(n, entry.text.c_str(), static_cast<int>(entry.lineCount));
 }
 
 void SetButtonLabel(int n, const char* label, bool highlight, int tooltipEntry, int32_t offset)
@@ -144,7 +145,7 @@ void DrawSoftkey(int n, float dx, float dy, int screenHeight)
     TextBox& key = SoftkeyLabelBoxes[n];
     int row = n / SoftkeysPerRow, column = n % SoftkeysPerRow;
     uint32_t colour = DimmedColour(key.textColour, Settings.Dimlevel);
-    bool pressed = n == GetPressedSoftkey();
+    bool pressed = n == Calls.pressedSoftkey();
     int picture = Settings.TouchMode ? (pressed ? SpriteSoftkeyTouchPressed : SpriteSoftkeyTouch)
                                      : (pressed ? SpriteSoftkeyPressed : SpriteSoftkey);
     // The back key's face is tinted red.

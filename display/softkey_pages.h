@@ -5,14 +5,29 @@
 // drawn by the softkey bar. GUI thread unless a value says otherwise.
 #pragma once
 
-#include "app/softkey_menu.h"
-
 #include <cstdint>
 #include <span>
 
-// Softkey n: row n / 7 from the bottom, column n % 7 from the left (the
-// shell's SoftkeysPerRow); BackSoftkey (6) is "MENU"/"ESC", ExitSoftkey (0)
-// the top level's "EXIT".
+// Menu levels (the Softkeylevel setting).
+enum : int {
+    MenuMain = 0,
+    MenuTerrain = 1,
+    MenuPlanEdit = 2,
+    MenuNavData = 3,
+    MenuMapSources = 4,
+    MenuOptions = 5,
+    MenuMapTypes = 6,
+    MenuAirportTools = 7,
+    MenuNoAction = 8,
+    MenuChart = 9,
+};
+
+// Softkey n: row n / 7 from the bottom, column n % 7 from the left.
+constexpr int SoftkeysPerRow = 7;
+// Softkey 6 is the back key of every page; on the top bar it opens the menu.
+constexpr int BackSoftkey = 6;
+// On the top bar softkey 0 is EXIT.
+constexpr int ExitSoftkey = 0;
 
 // Label colours (0xAABBGGRR).
 constexpr uint32_t SoftkeyLit = 0xFF008F00u;
@@ -102,3 +117,11 @@ void LayoutSoftkeys();
 // Draws softkey n shifted by (dx, dy) virtual units; screenHeight is the
 // client height in pixels.
 void DrawSoftkey(int n, float dx, float dy, int screenHeight);
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing (or answers -1).
+struct SoftkeyPageCalls {
+    void (*setTooltip)(int n, const char* text, int value) = [](int, const char*, int) {};
+    int (*pressedSoftkey)() = [] { return -1; };  // drawn pressed after a click; -1 none
+};
+void SetSoftkeyPageCalls(const SoftkeyPageCalls& calls);

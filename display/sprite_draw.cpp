@@ -2,7 +2,7 @@
 // dimming rule, then one textured quad of the renderer.
 #include "display/sprite_draw.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "render/quads.h"
 

@@ -2,16 +2,13 @@
 // them, and the display's start-up and shutdown around them.
 #include "display/sprite_table.h"
 
-#include "app/frame_driver.h"
-#include "app/language.h"
-#include "app/layout_tables.h"
+#include "config/language.h"
+#include "config/layout_tables.h"
 #include "platform/log.h"
-#include "app/main_window.h"
-#include "app/program_root.h"
 #include "platform/win32.h"
 #include "maps/terrain_data.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/chart_view.h"
 #include "display/draw_helpers.h"
 #include "display/frame_limiter.h"
@@ -99,6 +96,10 @@ SpriteSlot* GetSpriteSlot(int slot)
     return slot >= 0 && slot < SpriteSlotCount ? &SpriteTable[slot] : nullptr;
 }
 
+static DisplayStartCalls Calls;
+void SetDisplayStartCalls(const DisplayStartCalls& calls) { Calls = calls; }
+static HWND MainWindow() { return Calls.mainWindow ? Calls.mainWindow() : nullptr; }
+
 // Folder, file name and extension of a path, each cut to its buffer.
 static void SplitPath(const char* path, char* name, size_t nameSize, char* ext, size_t extSize)
 {
@@ -122,7 +123,7 @@ static void WarnBitmapNotLoaded(const char* path)
     // The text comes from the language file: it is formatted only when it
     // takes exactly the two strings.
     FormatLanguageText(text, sizeof(text), LanguageSection::Error, 9, "%s%s", name, ext);
-    MessageBoxA(GetMainWindow(), text, "Zorizeruverovu", MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
+    MessageBoxA(MainWindow(), text, "Zorizeruverovu", MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
 }
 
 ID3D11ShaderResourceView* LoadBitmapOrWarn(const char* path, uint8_t* ok, int* width, int* height, int slot)
@@ -393,7 +394,8 @@ void LoadDisplayBitmaps(HWND window, int width, int height)
     ResetTileTexturePool();
     ResetTileGridBanks();
     LayoutKeypad();
-    InitApplication(window, width, height);
+    if (Calls.readSettings)
+        Calls.readSettings(window, width, height);
     LayoutSoftkeys();
     SetViewRectangles();
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
@@ -436,9 +438,10 @@ void ReleaseDisplayBitmaps()
 
 void ShutdownDisplay()
 {
-    UpdateFrame(GetMainWindow(), UpdateModeShutdown, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    UpdateFrame(MainWindow(), UpdateModeShutdown, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
     ReleaseDisplayBitmaps();
     CleanupD3D();
     FreeTerrainImageBuffers();
-    ClearDisplayStarted();
+    if (Calls.displayEnded)
+        Calls.displayEnded();
 }

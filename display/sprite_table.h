@@ -79,6 +79,16 @@ SpriteSlot* GetSpriteSlot(int slot);
 // The file of a slot for an AspectRatio; null for the slots that hold none.
 const char* SpriteFileName(int slot, int aspectRatio);
 
+// What the display's start and end ask of the program above the display:
+// registered once at start-up; a call left empty does nothing.
+struct DisplayStartCalls {
+    // Reads the settings and sets up what depends on them (every display start).
+    void (*readSettings)(HWND window, int viewWidth, int viewHeight) = nullptr;
+    void (*displayEnded)() = nullptr;
+    HWND (*mainWindow)() = nullptr;  // owner of the message boxes
+};
+void SetDisplayStartCalls(const DisplayStartCalls& calls);
+
 // The display's start-up: splash (once a run), pictures, layouts and the
 // settings reader. A missing "Aircraft2.png" ends the process with -1.
 void LoadDisplayBitmaps(HWND window, int width, int height);

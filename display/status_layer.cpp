@@ -1,22 +1,20 @@
 // The status block and the bezel overlay.
 #include "display/status_layer.h"
 
-#include "app/click_zones.h"
-#include "app/language.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/language.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
 #include "display/map_view.h"
-#include "app/indicator_lamps.h"
 #include "display/softkey_bar.h"
 #include "display/softkey_pages.h"
 #include "display/sprite_draw.h"
 #include "display/status_text.h"
 #include "display/text_boxes.h"
 #include "maps/tile_sources.h"
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 #include "render/bitmap_fonts.h"
 #include "render/shapes.h"
 #include "render/system_text.h"
@@ -27,6 +25,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+static StatusLayerCalls Calls;
+void SetStatusLayerCalls(const StatusLayerCalls& calls) { Calls = calls; }
 
 static const uint32_t White = 0xFFFFFFFFu;
 static const uint32_t HalfBlack = 0x7F000000u;
@@ -283,7 +284,7 @@ void DrawTransparencyKnobs(uint32_t colour)
 
 void DrawConnectionLamp()
 {
-    if (!IsBlinkPhaseVisible() || !SpriteTable[SpriteBezelLamp].loaded || Settings.Dimlevel < 10)
+    if (!Calls.blinkPhaseVisible() || !SpriteTable[SpriteBezelLamp].loaded || Settings.Dimlevel < 10)
         return;
     uint32_t colour = IsSimConnected() ? White : 0xFF0040FFu;
     DrawSprite(SpriteBezelLamp, static_cast<float>(ScreenLayout.ConnectionLampX),

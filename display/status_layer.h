@@ -30,3 +30,10 @@ float GetStatusBlockBottom();
 // The bezel picture over the whole target, the brightness knob's pointer and
 // the connection lamp.
 void DrawBezelOverlay();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is answers false.
+struct StatusLayerCalls {
+    bool (*blinkPhaseVisible)() = [] { return false; };  // the bezel lamp's blink
+};
+void SetStatusLayerCalls(const StatusLayerCalls& calls);

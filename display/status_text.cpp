@@ -1,8 +1,8 @@
 // Building the status texts of the per-frame update.
 #include "display/status_text.h"
 
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "platform/units.h"

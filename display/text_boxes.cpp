@@ -2,10 +2,10 @@
 // chart-busy label.
 #include "display/text_boxes.h"
 
-#include "app/language.h"
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/language.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
 #include "display/screen_buttons.h"

@@ -1,13 +1,13 @@
 // Track plot, traffic targets, track vector and direct-to line.
 #include "display/track_traffic_layer.h"
 
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/shared_accessors.h"
-#include "app/softkey_menu.h"
-#include "app/track_ring.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
+#include "config/shared_accessors.h"
+#include "display/softkey_pages.h"
+#include "display/track_ring.h"
 #include "simlink/traffic_mode.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/airport_view.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"
@@ -29,6 +29,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+static TrackTrafficCalls Calls;
+void SetTrackTrafficCalls(const TrackTrafficCalls& calls) { Calls = calls; }
 
 namespace {
 
@@ -147,7 +150,7 @@ void DrawTrackPlotPreview(int trackPoints, float mapAngle, float trackAngle)
     constexpr int TrackColourItem = 3;
     // The colour page with TRK COL (its item 3) chosen.
     bool trackOptionsOpen = Settings.Softkeys && Settings.Softkeylevel == MenuOptions &&
-                            Settings.Softkeysublevel == 2 && GetWidthTarget() == TrackColourItem;
+                            Settings.Softkeysublevel == 2 && Calls.widthTarget() == TrackColourItem;
     if (trackPoints >= 2 || !Settings.PlotTrack || !trackOptionsOpen)
         return;
     float w = static_cast<float>(Settings.TrackPlotWidth);

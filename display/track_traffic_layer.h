@@ -25,3 +25,10 @@ void DrawDirectToLine(float mapAngle);
 void TrafficLabelOffset(float heading, float groundSpeed, float* dx, float* dy);
 // Degrees a second, with the sign of -bank; 0 without ground speed.
 double TurnRate(double bankRad, double groundSpeed);
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is answers 0.
+struct TrackTrafficCalls {
+    int (*widthTarget)() = [] { return 0; };  // the item of the widths page
+};
+void SetTrackTrafficCalls(const TrackTrafficCalls& calls);

@@ -1,7 +1,7 @@
 // Following a traffic target (see traffic_follow.h).
 #include "display/traffic_follow.h"
 
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_view.h"
 #include "platform/units.h"
 #include "simlink/sim_link.h"

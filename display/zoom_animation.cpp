@@ -1,7 +1,7 @@
 // The zoom animations of the local raster map and of the tile grid.
 #include "display/zoom_animation.h"
 
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 #include "display/map_types.h"
 #include "display/map_view.h"
 #include "maps/tile_grid.h"

@@ -8,17 +8,13 @@
 // reload reaches too: they are kept under IndexLock.
 #include "maps/airport_charts.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
-#include "app/main_window.h"
-#include "app/file_dialogs.h"
 #include "platform/ini_sections.h"
 #include "platform/win32.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
-#include "app/program_root.h"
-#include "app/settings.h"
-#include "app/softkey_menu.h"
+#include "config/settings.h"
 #include "display/chart_view.h"
 #include "navdata/map_centre.h"
 #include "display/sprite_draw.h"
@@ -44,6 +40,9 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+static AirportChartCalls Calls;
+void SetAirportChartCalls(const AirportChartCalls& calls) { Calls = calls; }
 
 namespace {
 
@@ -102,8 +101,6 @@ ChartEntry Lists[4][ChartListSize];
 int ListCounts[4] = {};
 int ListBits = 0;
 char ListedIcao[8] = "";
-
-std::atomic<bool> FileNotFoundShown{false};
 
 const char* const ChartFolders[3] = {"Approaches", "Arrivals", "Departures"};
 
@@ -228,9 +225,9 @@ void EnterChartView()
     Settings.PDFPreview = 1;
     Settings.AirportChart = 1;
     ChartBusy = false;
-    SetSoftkeyLevel(ChartMenuLevel, 0);
+    Calls.setSoftkeyLevel(ChartMenuLevel, 0);
     Settings.PDFFrameState = Settings.ShowFrame;
-    SetShowFrameOff();
+    Calls.setShowFrameOff();
 }
 
 int ReadPageCount(const char* path)
@@ -384,7 +381,7 @@ bool ImportPdfChart()
     char path[ChartPathSize] = "", folder[PathSize];
     snprintf(folder, sizeof folder, "%s/Airports", ProgramRoot);
     static const char filter[] = "PDF file\0*.pdf\0";
-    if (!OpenFileDialog("Airport", path, filter, "PDF", folder))
+    if (!Calls.openFileDialog("Airport", path, filter, "PDF", folder))
         return false;
     return ImportPdfChartFile(path);
 }
@@ -431,14 +428,14 @@ bool ImportPdfChartFile(const char* path)
     if (haveTool)
         return GetPdfPageCount(path);
     if (!Settings.AskForPDFViewer) {
-        int answer = MessageBoxA(GetMainWindow(), GetGeneralText(11), "Zorizeruverovu",
+        int answer = MessageBoxA(Calls.mainWindow(), GetGeneralText(11), "Zorizeruverovu",
                                  MB_YESNO | MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
         Settings.AskForPDFViewer = answer == IDNO ? 1 : 0;
         WritePrivateProfileStringA(OptionsSection, "AskForPDFViewer", answer == IDNO ? "1" : "0", IniFilePath);
     }
     // The name is one quoted argument of the viewer.
     std::string quoted = std::string("\"") + path + "\"";
-    ShellExecuteA(GetMainWindow(), "open", "AcroRd32.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL);
+    ShellExecuteA(Calls.mainWindow(), "open", "AcroRd32.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL);
     return false;
 }
 
@@ -459,7 +456,7 @@ int RenderChartPage(const char* pdfPath, int page)
 bool ShowPdfChartPage(int page)
 {
     if (!Settings.PDFFilename[0]) {
-        SetSoftkeyLevel(ChartMenuNoPdfLevel, 0);
+        Calls.setSoftkeyLevel(ChartMenuNoPdfLevel, 0);
         return false;
     }
     if (page < 0 || (Settings.PDFPages > 0 && page >= Settings.PDFPages))
@@ -477,9 +474,9 @@ bool ShowPdfChartPage(int page)
     Settings.PDFPreview = 0;
     if (Settings.PDFPages < 2) {
         Settings.PDFFrameState = Settings.ShowFrame;
-        SetShowFrameOff();
+        Calls.setShowFrameOff();
     }
-    SetSoftkeyLevel(ChartMenuLevel, 0);
+    Calls.setSoftkeyLevel(ChartMenuLevel, 0);
     return true;
 }
 
@@ -554,7 +551,7 @@ bool OpenPngChart()
     char path[ChartPathSize] = "", folder[PathSize];
     snprintf(folder, sizeof folder, "%s/Airports", ProgramRoot);
     static const char filter[] = "Airport file\0*.png\0";
-    if (!OpenFileDialog("Airport", path, filter, "PNG", folder))
+    if (!Calls.openFileDialog("Airport", path, filter, "PNG", folder))
         return false;
     if (!LoadChartImage(path, static_cast<int>(sizeof path)))
         return false;
@@ -564,7 +561,7 @@ bool OpenPngChart()
     FitChartToScreen();
     Settings.AirportChart = 1;
     Settings.AirportChartRotate = 0.0f;
-    SetMouseButtonHeld(false);
+    Calls.setMouseButtonHeld(false);
     return true;
 }
 
@@ -1147,15 +1144,6 @@ void ReloadChartList()
     ListedIcao[0] = 0;
 }
 
-void ShowFileNotFound(const char* path)
-{
-    if (FileNotFoundShown.exchange(true))
-        return;
-    char text[700];
-    snprintf(text, sizeof text, "File: %s not found!", path ? path : "");
-    MessageBoxA(GetMainWindow(), text, "Zorizeruverovu", MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST);
-}
-
 void ResetAirportCharts()
 {
     {
@@ -1168,5 +1156,5 @@ void ResetAirportCharts()
         ListBits = 0;
         ListedIcao[0] = 0;
     }
-    FileNotFoundShown = false;
+    ResetFileNotFound();
 }

@@ -11,6 +11,7 @@
 // "<data root>/Airports/<apt>/Info/<apt>.txt" and ".png" the airport's own.
 #pragma once
 
+#include "navdata/missing_file.h"
 #include "platform/win32.h"
 
 #include <cstddef>
@@ -130,8 +131,21 @@ bool BuildChartPath(char* path, int chartMenu, const char* name);
 // After a georeference was saved: the index and lists are made anew.
 void ReloadChartList();
 
-// A missing file, reported once a run.
-void ShowFileNotFound(const char* path);
+// ShowFileNotFound, a missing file reported once a run: navdata/missing_file.h.
 // No airport index, chart lists or missing-file report yet, as at the
 // start (tests).
 void ResetAirportCharts();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing (or answers false / no window).
+struct AirportChartCalls {
+    bool (*openFileDialog)(const char* title, char* path, const char* filter, const char* extension,
+                           const char* folder) = [](const char*, char*, const char*, const char*, const char*) {
+        return false;
+    };
+    HWND (*mainWindow)() = []() -> HWND { return nullptr; };  // owner of the message boxes
+    void (*setMouseButtonHeld)(bool held) = [](bool) {};
+    void (*setShowFrameOff)() = [] {};
+    void (*setSoftkeyLevel)(int level, int sublevel) = [](int, int) {};
+};
+void SetAirportChartCalls(const AirportChartCalls& calls);

@@ -9,15 +9,13 @@
 // No run starts while a tile waits, so one tile at a time is in the buffer.
 #include "maps/local_maps.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 #include "platform/log.h"
-#include "app/settings.h"
-#include "app/softkey_menu.h"
-#include "display/aircraft_values.h"
-#include "display/frame_update.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_georeference.h"
 #include "display/map_projection.h"
 #include "display/map_types.h"
@@ -48,6 +46,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+static LocalMapCalls Calls;
+void SetLocalMapCalls(const LocalMapCalls& calls) { Calls = calls; }
 
 std::atomic<int> LocalMapTileCount{LocalMapFullSet};
 
@@ -1055,7 +1056,7 @@ void RestartMapTiles(int type)
         CurrentTileMapType = -type;
     SetTileChartType(type);
     SetTileRestartFlag();
-    RefreshMapAtMapCentre();
+    Calls.refreshMapAtMapCentre();
 }
 
 void ResumeStoppedTiles()
@@ -1063,7 +1064,7 @@ void ResumeStoppedTiles()
     if (!TileMapFlag.load() || !IsCatalogueRequestPending())
         return;
     ClearCatalogueRequest();
-    RefreshMapAtMapCentre();
+    Calls.refreshMapAtMapCentre();
 }
 
 void StopTilesForLocalMap()

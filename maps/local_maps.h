@@ -174,3 +174,10 @@ struct MapAtPosition {
 };
 int FindMapsAtPosition();
 std::vector<MapAtPosition> GetMapsAtPosition();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing.
+struct LocalMapCalls {
+    void (*refreshMapAtMapCentre)() = [] {};  // the tile grid laid out anew
+};
+void SetLocalMapCalls(const LocalMapCalls& calls);

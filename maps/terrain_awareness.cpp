@@ -3,9 +3,9 @@
 // from the smoothing that feeds them.
 #include "maps/terrain_awareness.h"
 
-#include "app/settings.h"
-#include "app/settings_table.h"
-#include "display/aircraft_values.h"
+#include "config/settings.h"
+#include "config/settings_table.h"
+#include "simlink/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
 #include "render/picture_slot.h"

@@ -3,7 +3,7 @@
 // stays on screen; the banks swap once all 15 textures are made.
 #include "maps/terrain_data.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/map_centre.h"
 #include "render/picture_slot.h"
 #include "maps/airport_charts.h"

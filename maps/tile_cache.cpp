@@ -4,7 +4,7 @@
 #include "maps/tile_cache.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/tile_locks.h"
 #include "maps/http_download.h"
 #include "maps/tile_grid.h"

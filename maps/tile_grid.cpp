@@ -4,15 +4,14 @@
 #include "maps/tile_grid.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
-#include "display/frame_update.h"
+#include "config/settings.h"
 #include "display/map_types.h"
 #include "display/map_view.h"
 #include "maps/http_download.h"
 #include "maps/local_maps.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 #include "render/picture_slot.h"
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 #include "display/zoom_animation.h"
 #include "maps/terrain_data.h"
 #include "maps/tile_cache.h"
@@ -37,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+double GridOriginX = 0, GridOriginY = 0, GridPixelHeight = 0;
 
 TileGridBank TileGridBanks[2];
 SpriteSlot LocalMapTexture[2][LocalMapTilesPerBank];

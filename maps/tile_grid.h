@@ -124,6 +124,9 @@ bool IsTileGridComplete();
 // GUI thread, with the loader stopped.
 void DiscardTileGrid();
 
+// The displayed tile grid as the tile loader publishes it at each swap:
+// pixel origin and height in map pixels.
+extern double GridOriginX, GridOriginY, GridPixelHeight;
 // The frame's swap, once per frame on the GUI thread; publishes the shown
 // grid's origin and height (GridOriginX/Y, GridPixelHeight) for the view.
 void SwapTileBanks();

@@ -2,9 +2,9 @@
 // the service credentials and the per-service builders of tile addresses.
 #include "maps/tile_sources.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
 #include "platform/messagebox.h"

@@ -9,13 +9,11 @@
 // ProbeLock.
 #include "maps/weather_radar.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
-#include "app/main_window.h"
-#include "app/helper_dialogs.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "render/picture_slot.h"
 #include "maps/http_download.h"
 #include "maps/tile_cache.h"
@@ -36,6 +34,9 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+
+static WeatherRadarCalls Calls;
+void SetWeatherRadarCalls(const WeatherRadarCalls& calls) { Calls = calls; }
 
 namespace {
 
@@ -381,11 +382,11 @@ void CheckRadarFrameAge(int64_t frameTime)
     if (frame <= now && now - frame <= OldestFrame)
         return;
     if (Settings.WeatherState.load())
-        ToggleWeather();
+        Calls.toggleWeather();
     Settings.WeatherState = 0;
     Settings.WeatherStationState = 0;
     const char* text = GetWarningText(2);
-    MessageBoxA(GetMainWindow(), text ? text : "", "TABRIX", MB_TASKMODAL | MB_TOPMOST);
+    MessageBoxA(Calls.mainWindow(), text ? text : "", "TABRIX", MB_TASKMODAL | MB_TOPMOST);
 }
 
 bool IsWeatherStationOn()

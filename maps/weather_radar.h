@@ -5,6 +5,8 @@
 // aircraft, measured from the same pictures for the Prepar3D/FSX link.
 #pragma once
 
+#include "platform/win32.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -73,3 +75,11 @@ void ClearRadarCache();
 void DeleteFilesInFolder(const char* folder);
 // Once a run, after radar tiles could not be downloaded: true once.
 bool TakeRadarOfflineNotice();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing (or answers no window).
+struct WeatherRadarCalls {
+    void (*toggleWeather)() = [] {};
+    HWND (*mainWindow)() = []() -> HWND { return nullptr; };  // owner of the message boxes
+};
+void SetWeatherRadarCalls(const WeatherRadarCalls& calls);

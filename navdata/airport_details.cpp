@@ -4,18 +4,16 @@
 // even when they are dropped, so they are never mistaken for rows.
 #include "navdata/airport_details.h"
 
-#include "app/click_zones.h"
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
-#include "app/settings.h"
-#include "display/airport_view.h"
+#include "config/settings.h"
 #include "navdata/nav_source.h"
 #include "navdata/nearest_airports.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/zip_entry.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
-#include "maps/airport_charts.h"
+#include "navdata/missing_file.h"
 #include "platform/units.h"
 
 #include <algorithm>
@@ -26,6 +24,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+static AirportDetailCalls Calls;
+void SetAirportDetailCalls(const AirportDetailCalls& calls) { Calls = calls; }
 
 static constexpr size_t EntryLineMax = 210;
 static constexpr int PathSize = 512;
@@ -447,7 +448,7 @@ static void ParseParking(const char* line)
     if (count < 0)
         return;
     if (!KeepsChosenStand())
-        ClearParkPosition();
+        Calls.clearParkPosition();
     char text[EntryLineMax + 1];
     for (int i = 0; i < count; ++i) {
         if (!ReadZipEntryLine(text, EntryLineMax))
@@ -663,7 +664,7 @@ bool LoadAirportDetails(const char* icao)
 
     std::stable_sort(detail.runways.begin(), detail.runways.end(),
                      [](const RunwayRecord& a, const RunwayRecord& b) { return a.surface > b.surface; });
-    SetAirportViewScale(detail.longestRunway);
+    Calls.setAirportViewScale(detail.longestRunway);
     LoadFrequencies(wanted);
     detail.comTypeCountMax = *std::max_element(detail.comTypeCounts, detail.comTypeCounts + 6);
     detailLoaded = true;

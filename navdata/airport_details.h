@@ -172,3 +172,11 @@ int32_t ElevationInAltitudeUnits(int32_t elevationFeet);
 
 // Taxiway names of icao from taxi.txt into the loaded details.
 void LoadTaxiNames(const char* icao);
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing.
+struct AirportDetailCalls {
+    void (*clearParkPosition)() = [] {};
+    void (*setAirportViewScale)(double width) = [](double) {};  // the longest runway's
+};
+void SetAirportDetailCalls(const AirportDetailCalls& calls);

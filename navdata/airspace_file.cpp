@@ -1,7 +1,7 @@
 // Reading and writing the airspace text and its index.
 #include "navdata/airspace_file.h"
 
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 #include "navdata/airspaces.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_file_io.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "render/snapshot.h"
-#include "maps/airport_charts.h"
+#include "navdata/missing_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Reading and writing airway rows, and the geometry of a segment.
 #include "navdata/airway_file.h"
 
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/units.h"
 
 #include <algorithm>

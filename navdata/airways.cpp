@@ -2,10 +2,10 @@
 // it, and the hand-over to the layer.
 #include "navdata/airways.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_source.h"
 #include "navdata/procedure_db.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "navdata/flight_plan_files.h"
 #include "navdata/great_circle.h"
 #include "navdata/nav_tables.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -183,4 +183,13 @@ void InsertWaypointAt(double lon, double lat)
         FlightPlan.count = count + 1;
     }
     RouteChanged = 1;
+}
+
+static int PlanEditMode = PlanEditNone;
+
+int GetPlanEditMode() { return PlanEditMode; }
+
+void SetPlanEditMode(int mode)
+{
+    PlanEditMode = mode >= PlanEditNone && mode <= PlanEditInsert ? mode : PlanEditNone;
 }

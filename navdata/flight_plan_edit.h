@@ -29,3 +29,10 @@ int32_t BestInsertPosition(const FlightPlanRecord& plan, double lon, double lat)
 // The kind an inserted navaid (navaid file kind 2 NDB, 3 VOR family) or fix
 // (navaidKind 0) takes in the plan's kind set.
 int32_t InsertedKind(uint32_t navaidKind, PlanKindSet kinds);
+
+// The edit mode of the flight-plan page: 0 none, 1 delete the nearest
+// waypoint, 2 insert one on a map click.
+enum : int { PlanEditNone = 0, PlanEditDelete = 1, PlanEditInsert = 2 };
+int GetPlanEditMode();
+// A mode outside 0..2 gives none.
+void SetPlanEditMode(int mode);

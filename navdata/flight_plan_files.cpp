@@ -7,10 +7,12 @@
 #include "navdata/nav_tables.h"
 #include "navdata/plan_file.h"
 #include "platform/files.h"
-#include "simlink/aerofly_link.h"
 
 #include <cstdio>
 #include <cstring>
+
+static FlightPlanFileCalls Calls;
+void SetFlightPlanFileCalls(const FlightPlanFileCalls& calls) { Calls = calls; }
 
 bool LoadFlightPlanFile(const char* path)
 {
@@ -44,9 +46,9 @@ bool SavePlnFile(const char* path)
     FlightPlanRecord plan;
     CopyFlightPlan(&plan);
     PlnRouteTexts texts;
-    texts.departurePosition = GetDeparturePosition();
-    texts.departureName = GetDepartureName();
-    texts.destinationName = GetDestinationName();
+    texts.departurePosition = Calls.departurePosition();
+    texts.departureName = Calls.departureName();
+    texts.destinationName = Calls.destinationName();
     char problem[128];
     if (WritePlnFile(target, plan, GetFlightPlanKinds(), texts, problem, sizeof problem))
         return true;

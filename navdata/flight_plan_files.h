@@ -9,3 +9,13 @@ bool LoadFlightPlanFile(const char* path);
 // Writes FlightPlan as a .pln file; false (and a log line) when nothing
 // could be written.
 bool SavePlnFile(const char* path);
+
+// What the .pln writer asks of the program above it (the departure and
+// destination of the simulator's own plan), registered at start-up; a call
+// left as it is answers "".
+struct FlightPlanFileCalls {
+    const char* (*departurePosition)() = [] { return ""; };
+    const char* (*departureName)() = [] { return ""; };
+    const char* (*destinationName)() = [] { return ""; };
+};
+void SetFlightPlanFileCalls(const FlightPlanFileCalls& calls);

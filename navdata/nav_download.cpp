@@ -3,12 +3,11 @@
 // package it leaves, each waited for.
 #include "navdata/nav_tables.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
-#include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_source.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
 #include "platform/messagebox.h"
@@ -19,6 +18,9 @@
 
 #include <cstring>
 #include <strings.h>
+
+static NavDownloadCalls Calls;
+void SetNavDownloadCalls(const NavDownloadCalls& calls) { Calls = calls; }
 
 static constexpr int PathSize = 512;
 
@@ -158,9 +160,9 @@ bool CheckForNavData()
     WriteInstallRequest(package->file);
     bool topMost = Settings.TopMost != 0;
     if (topMost)
-        SetWindowNotTopmost();
+        Calls.setWindowNotTopmost();
     bool installed = DownloadPackage(package->file);
     if (topMost)
-        SetWindowTopmost();
+        Calls.setWindowTopmost();
     return installed;
 }

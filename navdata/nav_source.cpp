@@ -1,9 +1,9 @@
 // The navigation-data sources and the source rule.
 #include "navdata/nav_source.h"
-#include "navdata/simulators.h"
-#include "navdata/text_lines.h"
+#include "config/simulators.h"
+#include "config/text_lines.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 
 #include <cstdio>
 

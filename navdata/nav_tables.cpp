@@ -3,16 +3,16 @@
 #include "navdata/nav_tables.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/airport_details.h"
 #include "navdata/airspaces.h"
 #include "navdata/airways.h"
 #include "navdata/nav_file_io.h"
 #include "navdata/nav_source.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/nearest_airports.h"
 #include "platform/files.h"
-#include "maps/airport_charts.h"
+#include "navdata/missing_file.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "navdata/nav_records.h"
+#include "platform/win32.h"
 
 #include <cstdint>
 
@@ -63,3 +64,11 @@ bool IsObstacleTableLoaded();
 bool GetAirportCenter(const char* icao, float* lat, float* lon);
 // Position of the first fix, in file order, named ident exactly.
 bool FindFixByName(const char* ident, double* lat, double* lon);
+
+// What the navigation-data download asks of the program above it, registered
+// at start-up; a call left as it is does nothing.
+struct NavDownloadCalls {
+    BOOL (*setWindowTopmost)() = []() -> BOOL { return 0; };
+    BOOL (*setWindowNotTopmost)() = []() -> BOOL { return 0; };
+};
+void SetNavDownloadCalls(const NavDownloadCalls& calls);

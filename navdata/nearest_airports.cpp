@@ -4,12 +4,12 @@
 // miles.
 #include "navdata/nearest_airports.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/airport_details.h"
 #include "navdata/airspaces.h"
 #include "navdata/map_centre.h"
 #include "navdata/nav_tables.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/units.h"
 #include "render/snapshot.h"
 

@@ -2,7 +2,7 @@
 // and the .pln writer. Nothing here reaches into either program.
 #include "navdata/plan_file.h"
 
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/codepage.h"
 
 #include <expat.h>

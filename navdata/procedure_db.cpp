@@ -1,7 +1,7 @@
 // The procedure database's queries: runways and procedures of Navdata.db.
 #include "navdata/procedure_db.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/route_geometry.h"
 #include "platform/files.h"
 

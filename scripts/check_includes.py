@@ -17,11 +17,12 @@ import sys
 
 # Lowest first. A subsystem may include its own headers and those of any
 # subsystem before it in this list.
-LAYERS = ["platform", "render", "navdata", "simlink", "maps", "display", "app"]
+LAYERS = ["platform", "config", "render", "navdata", "simlink", "maps", "display", "app"]
 
 # proxy/ is a program of its own: it shares the platform layer, the data
-# readers and the simulators' protocol headers with the map program.
-PROXY_MAY_INCLUDE = {"platform", "navdata", "simlink", "proxy"}
+# readers (and the settings and texts below them) and the simulators' protocol
+# headers with the map program.
+PROXY_MAY_INCLUDE = {"platform", "config", "navdata", "simlink", "proxy"}
 
 CHECKED = LAYERS + ["proxy"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c")

@@ -4,7 +4,7 @@
 // network, so the file may be anything (a pipe nobody writes, a device, a
 // file that never ends, a folder on a server that hangs): neither the GUI
 // thread nor the link thread ever opens or reads it.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
 #include "navdata/nav_tables.h"
 #include "platform/files.h"

@@ -4,8 +4,8 @@
 #include "simlink/fs2004_link.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
-#include "app/simulator_window.h"
+#include "config/settings.h"
+#include "simlink/simulator_window.h"
 #include "navdata/flight_plan.h"
 #include "platform/threads.h"
 #include "platform/units.h"

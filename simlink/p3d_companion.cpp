@@ -6,9 +6,8 @@
 #include "simlink/p3d_link.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
-#include "app/simulator_window.h"
-#include "maps/weather_radar.h"
+#include "config/settings.h"
+#include "simlink/simulator_window.h"
 #include "navdata/flight_plan.h"
 #include "platform/threads.h"
 #include "simlink/p3d_protocol.h"
@@ -16,6 +15,9 @@
 #include "simlink/sim_link.h"
 
 #include <climits>
+
+static P3dCompanionCalls CompanionCalls;
+void SetP3dCompanionCalls(const P3dCompanionCalls& calls) { CompanionCalls = calls; }
 
 namespace {
 
@@ -106,7 +108,7 @@ void HandleByType(uint32_t type, const void* data, size_t size)
         return;
     case P3dMsgRadarFrame:
         if (ReadValue(data, size, &value))
-            CheckRadarFrameAge(static_cast<int64_t>(value));
+            CompanionCalls.checkRadarFrameAge(static_cast<int64_t>(value));
         return;
     default: break;
     }
@@ -128,15 +130,15 @@ void ReceiveOnePass(LinkSession* s)
 // The weather-radar exchange: 15 brings 17 and then 16 in the next pass.
 void SendWeatherRequests()
 {
-    if (RadarStatePending || TakeRadarStateRequest()) {
+    if (RadarStatePending || CompanionCalls.takeRadarStateRequest()) {
         RadarStatePending = false;
-        Request.value = IsWeatherStationOn() ? 1 : 0;
+        Request.value = CompanionCalls.isWeatherStationOn() ? 1 : 0;
         SendP3dRequest(P3dMsgRadarState);
         RainPending = true;
     }
-    if (RainPending || TakeRainIntensityChanged()) {
+    if (RainPending || CompanionCalls.takeRainIntensityChanged()) {
         RainPending = false;
-        Request.value = static_cast<uint32_t>(GetRainIntensity());
+        Request.value = static_cast<uint32_t>(CompanionCalls.rainIntensity());
         SendP3dRequest(P3dMsgRainRequest);
     }
     if (WeatherRequestFlag.exchange(0)) {

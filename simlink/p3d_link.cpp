@@ -4,12 +4,10 @@
 // the user aircraft's values, the AI traffic and P3dGetVar.
 #include "simlink/p3d_link.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "platform/log.h"
-#include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "simlink/traffic_mode.h"
-#include "maps/weather_radar.h"
 #include "platform/library.h"
 #include "platform/messagebox.h"
 #include "platform/threads.h"
@@ -24,6 +22,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+
+static P3dLinkCalls ProgramCalls;
+void SetP3dLinkCalls(const P3dLinkCalls& calls) { ProgramCalls = calls; }
 
 namespace {
 
@@ -369,12 +370,12 @@ void TakeEvent(const SIMCONNECT_RECV_EVENT* e)
     case P3dEventPause:
         SimPaused = e->dwData != 0 ? 1 : 0;
         if (e->dwData == 0)
-            ReassertTopmost();
+            ProgramCalls.reassertTopmost();
         break;
     case P3dEventSim:
         SimPaused = e->dwData != 1 ? 1 : 0;
         if (e->dwData == 1)
-            ReassertTopmost();
+            ProgramCalls.reassertTopmost();
         break;
     case P3dEventObjectAdded:
         if (ObjectsAnnounced) {
@@ -406,8 +407,7 @@ void WidenTrafficRadius()
 void CALLBACK P3dDispatch(SIMCONNECT_RECV* message, DWORD size, void*)
 {
     if (Settings.WeatherState.load()) {
-        RainReading rain;
-        GetRainAtPosition(&rain);
+        ProgramCalls.measureRain();
     }
     switch (message->dwID) {
     case SIMCONNECT_RECV_ID_QUIT: QuitReceived = true; break;

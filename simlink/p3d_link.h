@@ -80,3 +80,23 @@ bool HandleP3dCompanionDatagram(const void* data, size_t size);
 // The companion thread's start and end clear it; the SimConnect dispatch
 // sets it with each accepted position.
 void ClearP3dPositionValid();
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing.
+struct P3dLinkCalls {
+    void (*reassertTopmost)() = [] {};
+    void (*measureRain)() = [] {};  // the rain under the aircraft, while the weather is on  // the simulator may have taken the topmost place
+};
+void SetP3dLinkCalls(const P3dLinkCalls& calls);
+
+// What the companion's link asks of the program above it (the weather
+// radar's state), registered at start-up; a call left as it is does
+// nothing or answers false / 0.
+struct P3dCompanionCalls {
+    void (*checkRadarFrameAge)(int64_t frameTime) = [](int64_t) {};
+    bool (*takeRadarStateRequest)() = [] { return false; };
+    bool (*isWeatherStationOn)() = [] { return false; };
+    bool (*takeRainIntensityChanged)() = [] { return false; };
+    int (*rainIntensity)() = [] { return 0; };
+};
+void SetP3dCompanionCalls(const P3dCompanionCalls& calls);

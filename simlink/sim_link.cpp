@@ -2,7 +2,7 @@
 // link shares, the position rates and the pending set-position.
 #include "simlink/sim_link.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
 #include "platform/threads.h"
 #include "platform/units.h"

@@ -4,7 +4,7 @@
 // position rates, heading extrapolation reference, pending set-position).
 #pragma once
 
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 
 #include <atomic>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "simlink/sound.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/library.h"
 #include "platform/threads.h"
 #include "simlink/sim_link.h"

@@ -2,10 +2,8 @@
 // alert sounds, extrapolation between reports and the drawn target list.
 #include "simlink/traffic_advisory.h"
 
-#include "app/settings.h"
-#include "display/airport_view.h"
-#include "display/map_projection.h"
-#include "display/map_view.h"
+#include "config/settings.h"
+#include "navdata/map_centre.h"
 #include "platform/threads.h"
 #include "platform/tvl_assert.h"
 #include "platform/units.h"
@@ -15,6 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+
+static TrafficAdvisoryCalls Calls;
+void SetTrafficAdvisoryCalls(const TrafficAdvisoryCalls& calls) { Calls = calls; }
 
 TrafficTargetListType TrafficTargetList;
 std::atomic<uint8_t> SimPaused{0};
@@ -201,9 +202,9 @@ double ShownHeading(const TrafficEntry& e, double dt)
 void Project(const TrafficPassInputs& in, const TrafficEntry& e, double* x, double* y)
 {
     if (in.airportView)
-        LatLonToAirportViewXY(x, y, e.displayedLongitude, e.displayedLatitude);
+        Calls.airportViewXY(x, y, e.displayedLongitude, e.displayedLatitude);
     else
-        ProjectToScreenOffset(x, y, e.displayedLongitude, e.displayedLatitude);
+        Calls.screenOffset(x, y, e.displayedLongitude, e.displayedLatitude);
 }
 
 void AppendTarget(const TrafficEntry& e, double x, double y, double heading, uint32_t cls)
@@ -346,9 +347,9 @@ void UpdateTrafficAdvisory()
     in.centreLongitude = MapCenter.longitude.load();
     in.ownLatitude = ReadVar(SimVarLatitude);
     in.ownLongitude = ReadVar(SimVarLongitude);
-    in.panning = MapPanning != 0;
-    in.followMode = FollowTrafficMode;
-    in.followedIndex = FollowedTargetIndex;
+    in.panning = Calls.mapPanning();
+    in.followMode = Calls.followTrafficMode();
+    in.followedIndex = Calls.followedTargetIndex();
     in.multiplayer = MultiplayerMode != 0;
     in.multiplayerRangeNm = Settings.TrafficRange;
     in.paused = SimPaused.load() != 0;
@@ -371,7 +372,7 @@ bool GetTrafficTarget(int i, float* x, float* y, float* heading, uint32_t* traff
         return false;
     }
     const TrafficTarget& t = TrafficTargetList.targets[i];
-    bool centre = i == FollowedTargetIndex;
+    bool centre = i == Calls.followedTargetIndex();
     *x = centre ? 0.0f : static_cast<float>(t.x);
     *y = centre ? 0.0f : static_cast<float>(t.y);
     *heading = static_cast<float>(t.heading);

@@ -89,3 +89,15 @@ void ClearTrafficTargets();
 bool StartTrafficData();
 // Forgets the remembered own aircraft, the closure rates and the alert times.
 void ResetTrafficAdvisory();
+
+// What the traffic pass asks of the program above it (the map's projections
+// and follow state), registered at start-up; a call left as it is leaves
+// the point as it is or answers 0 / false.
+struct TrafficAdvisoryCalls {
+    void (*airportViewXY)(double* x, double* y, double lon, double lat) = [](double*, double*, double, double) {};  // onto the airport view
+    void (*screenOffset)(double* dx, double* dy, double lon, double lat) = [](double*, double*, double, double) {};  // onto the map
+    bool (*mapPanning)() = [] { return false; };
+    int32_t (*followTrafficMode)() = [] { return 0; };
+    int32_t (*followedTargetIndex)() = [] { return 0; };
+};
+void SetTrafficAdvisoryCalls(const TrafficAdvisoryCalls& calls);

@@ -2,8 +2,8 @@
 // multiplayer switch and the layer's label switch.
 #include "simlink/traffic_mode.h"
 
-#include "app/settings.h"
-#include "navdata/route_navigation.h"
+#include "config/settings.h"
+#include "simlink/route_navigation.h"
 #include "platform/threads.h"
 #include "simlink/sim_link.h"
 #include "simlink/traffic_advisory.h"

@@ -3,8 +3,7 @@
 #include "simlink/udp_link.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
-#include "maps/local_maps.h"
+#include "config/settings.h"
 #include "platform/threads.h"
 #include "simlink/sim_link.h"
 
@@ -14,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-// Map services of the display and tile code that the ready step runs.
-void ReselectCurrentMap();
+static UdpLinkCalls Calls;
+void SetUdpLinkCalls(const UdpLinkCalls& calls) { Calls = calls; }
 
 std::atomic<uint8_t> MapReloadPending{0};
 std::atomic<uint8_t> SimMapReloadDone{0};
@@ -300,7 +299,7 @@ void WaitForMapLoadOnce(LinkSession* s)
 {
     if (!s->firstStatePending.load() || s->linkReady.load())
         return;
-    while (IsMapLoadPending() && !s->stop.load())
+    while (Calls.isMapLoadPending() && !s->stop.load())
         Sleep(100);
     s->linkReady = 1;
 }
@@ -315,10 +314,10 @@ void LowerLinkTimeoutOnce(LinkSession* s)
 
 void ReloadLinkMaps()
 {
-    FreeMapBuffers();
-    LoadMapContent(1);
-    FindMapsAtPosition();
-    ReselectCurrentMap();
+    Calls.freeMapBuffers();
+    Calls.loadMapContent(1);
+    Calls.findMapsAtPosition();
+    Calls.reselectCurrentMap();
 }
 
 bool RunLinkReadyStep(LinkSession* s, bool setsConnected)

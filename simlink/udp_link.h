@@ -153,3 +153,14 @@ struct RegisteringLinkLoop {
 void RunRegisteringLinkLoop(LinkSession* s, const RegisteringLinkLoop& loop);
 // Link thread: end steps after the link's own last request: flags, socket.
 void CloseLinkSession(LinkSession* s);
+
+// What the link asks of the program above it (the local maps reloaded at
+// the aircraft), registered at start-up; a call left as it is does nothing.
+struct UdpLinkCalls {
+    bool (*isMapLoadPending)() = [] { return false; };
+    void (*freeMapBuffers)() = [] {};
+    void (*loadMapContent)(int reload) = [](int) {};
+    int (*findMapsAtPosition)() = [] { return 0; };
+    void (*reselectCurrentMap)() = [] {};
+};
+void SetUdpLinkCalls(const UdpLinkCalls& calls);

@@ -4,7 +4,7 @@
 #include "simlink/xplane_link.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
 #include "platform/threads.h"
 #include "platform/units.h"

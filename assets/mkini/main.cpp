@@ -1,6 +1,6 @@
 // Writes the shipped Plovik.ini: every settings key at its default text, from
 // the same key table that the reader and the writer use.
-#include "app/settings_table.h"
+#include "config/settings_table.h"
 
 #include <cstdio>
 #include <vector>

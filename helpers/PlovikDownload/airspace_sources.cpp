@@ -3,7 +3,7 @@
 #include "airspace_sources.h"
 
 #include "navdata/nav_file_io.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/codepage.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "airspace_sources.h"
 #include "navdata/great_circle.h"
 #include "navdata/nav_file_io.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/zip_writer.h"
 #include "platform/files.h"
 #include "procedure_sources.h"

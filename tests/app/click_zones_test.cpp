@@ -2,12 +2,12 @@
 // transparency bounds, zoom steps, the top bar, the NEAREST page, the
 // manual position drag and the plan-edit click.
 #include "app/click_zones.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 #include "display/screen_buttons.h"
 
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "app/winmain.h"
 #include "display/airport_view.h"

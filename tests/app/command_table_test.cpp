@@ -3,7 +3,7 @@
 // the shared memory that shows it the pressed buttons.
 #include "app/command_table.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "platform/profile.h"
 #include "platform/sync.h"

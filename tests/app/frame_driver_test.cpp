@@ -2,7 +2,7 @@
 // choice and the one command-line argument.
 #include "app/frame_driver.h"
 #include "app/processor_core.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/tile_locks.h"
 #include "app/winmain.h"
 #include "tests/support/temp_folder.h"

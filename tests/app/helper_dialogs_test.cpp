@@ -4,10 +4,10 @@
 // runs against scripted helpers that play the helper's side.
 #include "app/helper_dialogs.h"
 
-#include "app/language.h"
+#include "config/language.h"
 #include "app/main_window.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "simlink/sim_link.h"

@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/process.h"

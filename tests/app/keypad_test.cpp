@@ -1,8 +1,8 @@
 // The keypad of the chart georeference editor: typing, the half-second key
 // guard, degrees and minutes, and the checks before a georeference is saved.
-#include "app/keypad.h"
+#include "display/keypad.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/chart_view.h"
 #include "platform/threads.h"

@@ -1,5 +1,5 @@
 // Tests of the language-file loader, the language list and the checked formatter.
-#include "app/language.h"
+#include "config/language.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

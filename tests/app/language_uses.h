@@ -3,7 +3,7 @@
 // language files are checked against this table.
 #pragma once
 
-#include "app/language.h"
+#include "config/language.h"
 
 struct LanguageUse {
     LanguageSection section;

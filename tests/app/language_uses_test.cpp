@@ -1,7 +1,7 @@
 // Checks the shipped language files against every use of their texts: each
 // text exists, carries exactly the conversions its caller passes and fits
 // where it is shown; both languages keep the same numbering.
-#include "app/language.h"
+#include "config/language.h"
 #include "tests/app/language_uses.h"
 
 #include <gtest/gtest.h>

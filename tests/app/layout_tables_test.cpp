@@ -1,6 +1,6 @@
 // The start values of the screen layout tables and the aspect layouts.
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // before a local map package that covers the same place, and a package is
 // taken only when the airport has no diagram to show.
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/chart_view.h"
 #include "display/map_types.h"
@@ -12,7 +12,7 @@
 #include "maps/local_maps.h"
 #include "maps/system_files.h"
 #include "maps/tile_grid.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tile_images.h"

@@ -2,8 +2,8 @@
 // leaves, the INI writer, the language preset and the chart helpers.
 #include "app/program_root.h"
 
-#include "app/language.h"
-#include "app/settings.h"
+#include "config/language.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,9 +2,9 @@
 // sublevel say, its rows name each key once, a built page shows each row's
 // face on its key, and a press with a stray sublevel reaches the page the
 // level's handler always ran.
-#include "app/language.h"
-#include "app/layout_tables.h"
-#include "app/settings.h"
+#include "config/language.h"
+#include "config/layout_tables.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"
 #include "display/map_types.h"

@@ -1,7 +1,7 @@
 // The track file: a round trip keeps every point and both indices, the
 // records hold their values where other readers look for them, and a file
 // that is short, long or points outside the ring gives an empty track.
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 
 #include "platform/files.h"
 #include "platform/log.h"

@@ -1,8 +1,8 @@
 // The track ring: the 2001st point drops the oldest, points are recorded
 // by distance on straight legs and densely in turns, and clearing empties it.
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_view.h"
 #include "platform/threads.h"
 

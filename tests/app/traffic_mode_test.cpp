@@ -2,7 +2,7 @@
 // the multiplayer and label switches, traffic off, and a link without traffic.
 #include "simlink/traffic_mode.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "simlink/sim_link.h"
 #include "simlink/traffic_advisory.h"
 #include "simlink/traffic_table.h"

@@ -1,5 +1,5 @@
 // The magnetic variation kept beside the aircraft values.
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // wind box's above them) and the parking list file of the list helper.
 #include "display/airport_boxes.h"
 
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/frame_renderer.h"
 #include "display/instrument_layers.h"
 #include "display/map_view.h"
@@ -14,7 +14,7 @@
 #include "navdata/airport_details.h"
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/display/map_centre.h"
 #include "tests/navdata/nav_fixtures.h"
 #include "tests/render/render_fixture.h"

@@ -2,7 +2,7 @@
 // and its box, what the overlay leaves out, and the diagram's pixels.
 #include "display/airport_diagram.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airport_boxes.h"
 #include "display/airport_view.h"
 #include "display/frame_renderer.h"
@@ -11,7 +11,7 @@
 #include "navdata/airport_details.h"
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/display/map_centre.h"
 #include "tests/support/map_layer_fixture.h"
 #include "tests/navdata/nav_fixtures.h"

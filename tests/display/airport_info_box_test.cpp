@@ -2,11 +2,11 @@
 // surface words, frequency classes), its height and when it is drawn.
 #include "display/airport_info_box.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "navdata/airport_details.h"
 #include "navdata/nav_tables.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "render/snapshot.h"
 #include "tests/navdata/nav_fixtures.h"
 #include "tests/render/render_fixture.h"

@@ -3,7 +3,7 @@
 // draws they make.
 #include "display/airspace_layers.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"
 #include "display/map_projection.h"
@@ -12,7 +12,7 @@
 #include "display/sprite_table.h"
 #include "navdata/airspaces.h"
 #include "navdata/airways.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/display/map_centre.h"
 #include "tests/support/map_layer_fixture.h"
 #include "tests/navdata/airspace_fixtures.h"

@@ -2,7 +2,7 @@
 // around the aircraft and the pan, the map dim level, the NEAREST page
 // blanking the background, unloaded slots skipped, and the order of the local
 // raster tiles.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/background_layers.h"
 #include "display/frame_renderer.h"
 #include "maps/tile_cache.h"

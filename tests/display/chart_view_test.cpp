@@ -2,7 +2,7 @@
 // zooming, a picture that does not load, and the editor's edge marks picked
 // where the frame draws the chart.
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/chart_view.h"
 #include "display/map_view.h"
 #include "display/sprite_table.h"

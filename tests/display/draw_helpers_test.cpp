@@ -1,5 +1,5 @@
 // Dimming, rotations and cached circles of the drawing helpers.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,15 @@
 // without the bezel, the aircraft and its hiding while panning, the choice of
 // renderer, the small windows' arrow inside them, the wind text and the
 // snapshot refresh.
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/frame_limiter.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
 #include "display/map_view.h"
 #include "display/sprite_table.h"
 #include "navdata/nav_tables.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "render/bitmap_fonts.h"
 #include "tests/render/render_fixture.h"
 

@@ -1,7 +1,7 @@
 // Puts the map centre on a position the way the per-frame update does.
 #pragma once
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 

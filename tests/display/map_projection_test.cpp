@@ -1,6 +1,6 @@
 // Projection from latitude and longitude to map pixels and back, in every
 // kind of map, north-up and turned with the track.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/airport_view.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"

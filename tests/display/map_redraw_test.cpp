@@ -1,5 +1,5 @@
 // The map's redraw request and the new-bank flag as the frame takes them.
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Map types: stepping, the catalogue from the server or offline, catalogue
 // maps at a position, local stores; georeference files and offset.txt.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_georeference.h"
 #include "display/map_types.h"
 #include "maps/http_download.h"

@@ -1,7 +1,7 @@
 // The map view's small services: degrees and minutes, the visible bounds,
 // the map area's click zone, the end of a pan, the airport view's centre.
-#include "app/layout_tables.h"
-#include "app/settings.h"
+#include "config/layout_tables.h"
+#include "config/settings.h"
 #include "display/airport_view.h"
 #include "display/map_view.h"
 #include "navdata/airport_details.h"

@@ -3,7 +3,7 @@
 // into the headless renderer, checked by its label boxes on the screen.
 #include "display/nav_layer.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/frame_renderer.h"
 #include "display/map_projection.h"
@@ -11,7 +11,7 @@
 #include "display/screen_buttons.h"
 #include "display/sprite_table.h"
 #include "navdata/nav_tables.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "platform/window.h"
 #include "render/snapshot.h"
 #include "tests/display/map_centre.h"

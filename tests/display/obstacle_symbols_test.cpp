@@ -3,7 +3,7 @@
 // the screen centre.
 #include "display/obstacle_symbols.h"
 
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "display/sprite_table.h"

@@ -1,8 +1,8 @@
 // The editor's keyboard: its keys fitted to the shipped keyboard pictures,
 // keys of no width when the pictures are missing, and the picture drawn at
 // the right edge only while the editor is on.
-#include "app/keypad.h"
-#include "app/settings.h"
+#include "display/keypad.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/onscreen_keyboard.h"
 #include "display/sprite_table.h"

@@ -2,11 +2,11 @@
 // drag reaches (bezel shown or hidden, editor keyboard up), hover feedback
 // (tooltip flags, cursors, the softkey bar), the keys that press softkeys,
 // the softkey buttons' rows, the box hit tests and the map type's colour entry.
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "app/main_window.h"
 #include "app/softkey_menu.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/airport_view.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"

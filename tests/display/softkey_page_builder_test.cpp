@@ -3,17 +3,17 @@
 // 21 keys, the rows the bar draws, the tooltip band's texts and the hold of
 // the dynamic bar.
 #include "app/click_zones.h"
-#include "app/language.h"
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/language.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/map_types.h"
 #include "display/map_view.h"
 #include "display/screen_buttons.h"
 #include "display/softkey_bar.h"
 #include "display/softkey_pages.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/support/temp_folder.h"
 
 #include "maps/terrain_data.h"

@@ -1,6 +1,6 @@
 // The sprite drawers on the headless renderer: where a sprite lands, the
 // dimming rule by slot, nothing for an empty slot, sheet cells.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/sprite_draw.h"
 #include "tests/render/render_fixture.h"

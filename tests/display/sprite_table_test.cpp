@@ -1,8 +1,8 @@
 // The sprite table on the shipped pictures: which slots load, their flags,
 // the bezel by aspect, a missing required aircraft, the splash once a run.
-#include "app/language.h"
+#include "config/language.h"
 #include "app/program_root.h"
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 #include "display/sprite_table.h"
 #include "render/textures.h"
 #include "tests/render/render_fixture.h"

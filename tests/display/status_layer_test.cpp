@@ -1,5 +1,5 @@
 // The status block's texts and font size, and the aircraft symbol's slot.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/frame_limiter.h"
 #include "display/instrument_layers.h"
 #include "display/map_view.h"

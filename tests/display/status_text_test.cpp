@@ -1,6 +1,6 @@
 // The status texts: temperature, the mode and aircraft lines, the plan lines.
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_view.h"
 #include "display/status_text.h"
 

@@ -2,10 +2,11 @@
 // inside the map's glass and below the status block), the timed status
 // message's band, the editor's help text, the zoom box's column and its hold after the pointer
 // left, and when the zoom box is drawn.
-#include "app/language.h"
+#include "app/softkey_menu.h"
+#include "config/language.h"
 #include "display/softkey_pages.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
 #include "display/screen_buttons.h"
@@ -13,7 +14,7 @@
 #include "display/status_layer.h"
 #include "display/status_text.h"
 #include "display/text_boxes.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,10 +2,10 @@
 // tooltip row and moves up one row for each upper softkey row shown, so that
 // it stays above the keys the page shows; without the bezel it sits above
 // the bar's rows the same way.
-#include "app/language.h"
-#include "app/layout_tables.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/language.h"
+#include "config/layout_tables.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"

@@ -5,13 +5,13 @@
 // view steps waited.
 #include "display/track_traffic_layer.h"
 
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "simlink/traffic_mode.h"
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "display/airport_view.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
@@ -20,7 +20,7 @@
 #include "display/sprite_table.h"
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "platform/threads.h"
 #include "simlink/msfs_link.h"
 #include "simlink/traffic_advisory.h"

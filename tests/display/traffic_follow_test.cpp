@@ -6,9 +6,9 @@
 #include "display/traffic_follow.h"
 
 #include "app/click_zones.h"
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/frame_update.h"
 #include "display/map_view.h"
 #include "display/status_text.h"

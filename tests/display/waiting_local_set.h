@@ -3,7 +3,7 @@
 // package's sheet lies far away) and a local set is still loading.
 #pragma once
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_types.h"
 #include "display/map_view.h"
 #include "maps/local_maps.h"

@@ -4,13 +4,13 @@
 #include "display/zoom_animation.h"
 
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/frame_update.h"
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 #include "display/map_types.h"
 #include "display/map_view.h"
 #include "maps/tile_grid.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // charted airports "Airport.idx". Whatever the bytes, the tables stay within
 // their limits with terminated texts, the announced counts match what was
 // kept, and the look-ups over them give answers inside the tables.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/airport_charts.h"
 #include "navdata/airport_details.h"
 #include "navdata/nav_tables.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "navdata/zip_writer.h"
 #include "tests/fuzz/fuzz_support.h"
 

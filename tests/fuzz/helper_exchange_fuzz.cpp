@@ -5,7 +5,7 @@
 // their limits, and the settings a reply sets stay within their ranges.
 #include "app/helper_dialogs.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "helpers/helper_exchange.h"
 #include "platform/codepage.h"
 #include "maps/airport_charts.h"

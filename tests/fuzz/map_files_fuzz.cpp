@@ -6,7 +6,7 @@
 // table, offsets are bounded, sheets have finite bounds and folders that stay
 // inside the data root, and a chart georeference has an extent.
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_georeference.h"
 #include "display/map_projection.h"
 #include "maps/airport_charts.h"

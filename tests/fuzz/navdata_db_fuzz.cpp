@@ -4,7 +4,7 @@
 // is completed from them. Whatever the rows, a route's waypoints are
 // positions on the earth with terminated idents and the completed plan holds
 // together.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
 #include "navdata/procedure_db.h"
 #include "simlink/aerofly_plan.h"

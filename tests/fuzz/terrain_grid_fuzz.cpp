@@ -2,7 +2,7 @@
 // bytes, a grid is taken only whole, and the elevations it gives for any
 // position (not a number, far outside the world, on the edges) make figures
 // the terrain box can show.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/instrument_layers.h"
 #include "maps/terrain_data.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -2,7 +2,7 @@
 // reader either refuses the file and leaves the track empty, or leaves a
 // ring whose indices lie inside it and whose points in use are positions on
 // the earth with finite altitudes, which the writer writes back as it read.
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cmath>

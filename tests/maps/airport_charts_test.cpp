@@ -6,7 +6,7 @@
 #include "maps/airport_charts.h"
 
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/background_layers.h"
 #include "display/chart_view.h"

@@ -1,7 +1,7 @@
 // The demo map of the built root (DemoMap/): its catalogue read the way an
 // offline start reads it offers the grid at home, and the store then gives a
 // whole picture for the home tile at every zoom it has.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_types.h"
 #include "maps/http_download.h"
 #include "maps/tile_stores.h"

@@ -6,7 +6,7 @@
 #include "display/zoom_animation.h"
 
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/softkey_menu.h"
 #include "display/background_layers.h"
 #include "display/frame_update.h"
@@ -20,7 +20,7 @@
 #include "maps/tile_grid.h"
 #include "maps/tile_sources.h"
 #include "maps/tile_stores.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "navdata/zip_writer.h"
 #include "platform/threads.h"
 #include "tests/render/render_fixture.h"

@@ -5,8 +5,8 @@
 #include "maps/terrain_awareness.h"
 
 #include "app/program_root.h"
-#include "app/settings.h"
-#include "display/aircraft_values.h"
+#include "config/settings.h"
+#include "simlink/aircraft_values.h"
 #include "display/map_view.h"
 #include "maps/terrain_data.h"
 #include "maps/tile_stores.h"

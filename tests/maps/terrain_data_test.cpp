@@ -5,7 +5,7 @@
 #include "maps/terrain_data.h"
 
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "maps/tile_stores.h"
 #include "tests/support/child_process.h"

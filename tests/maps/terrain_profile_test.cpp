@@ -1,8 +1,8 @@
 // The terrain profile box under the map on a client that is not 640 x 480:
 // its curve and marks stay inside the box (the curve once ran below it,
 // across the bezel and past the EXIT and MENU keys).
-#include "app/screen_layout.h"
-#include "app/settings.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
 #include "display/map_view.h"
 #include "maps/terrain_awareness.h"
 #include "tests/display/map_centre.h"

@@ -4,7 +4,7 @@
 // numbered tile images and MBTiles-style stores.
 #pragma once
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/tile_locks.h"
 #include "maps/http_download.h"
 #include "maps/tile_cache.h"

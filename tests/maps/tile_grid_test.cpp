@@ -4,7 +4,7 @@
 #include "display/map_types.h"
 #include "display/map_view.h"
 #include "app/softkey_menu.h"
-#include "app/status_message.h"
+#include "config/status_message.h"
 #include "display/softkey_pages.h"
 #include "maps/tile_threads.h"
 #include "platform/threads.h"

@@ -1,6 +1,6 @@
 // Tile addressing: Mercator maths, quadkeys, the per-service builders, the
 // server nonce and the [URLS] keys.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/tile_sources.h"
 #include "platform/profile.h"
 #include "tests/support/temp_folder.h"

@@ -1,5 +1,5 @@
 // The SQLite tile stores, terrain.db and the offline map catalogue.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_types.h"
 #include "maps/http_download.h"
 #include "maps/tile_stores.h"

@@ -3,7 +3,7 @@
 // radar picture from a loopback radar service, and the clean-up at exit.
 #include "maps/weather_radar.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "maps/tile_locks.h"
 #include "display/sprite_table.h"
 #include "maps/tile_grid.h"

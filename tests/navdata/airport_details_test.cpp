@@ -5,7 +5,7 @@
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"
 #include "nav_fixtures.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 
 #include <cmath>
 #include <string>

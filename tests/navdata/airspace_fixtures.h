@@ -4,7 +4,7 @@
 
 #include "navdata/airspace_file.h"
 #include "navdata/airway_file.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "tests/navdata/nav_fixtures.h"
 
 #include <string>

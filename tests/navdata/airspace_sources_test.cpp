@@ -5,7 +5,7 @@
 
 #include "navdata/airspaces.h"
 #include "navdata/airways.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/navdata/airspace_fixtures.h"
 #include "tests/support/child_process.h"
 

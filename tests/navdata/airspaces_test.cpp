@@ -7,7 +7,7 @@
 #include "navdata/airways.h"
 #include "navdata/nav_tables.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "tests/navdata/airspace_fixtures.h"
 #include "tests/support/program_root_copy.h"
 #include "tests/support/temp_folder.h"

@@ -3,8 +3,8 @@
 // hand-over.
 #include "navdata/airways.h"
 
-#include "app/settings.h"
-#include "navdata/simulators.h"
+#include "config/settings.h"
+#include "config/simulators.h"
 #include "tests/navdata/airspace_fixtures.h"
 #include "tests/support/temp_folder.h"
 

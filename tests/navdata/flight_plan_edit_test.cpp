@@ -6,7 +6,7 @@
 
 #include "navdata/flight_plan.h"
 #include "navdata/nav_tables.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "tests/navdata/nav_fixtures.h"
 
 #include <gtest/gtest.h>

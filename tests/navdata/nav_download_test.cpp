@@ -3,7 +3,7 @@
 #include "navdata/nav_tables.h"
 
 #include "nav_fixtures.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "platform/profile.h"
 
 #include <cstdlib>

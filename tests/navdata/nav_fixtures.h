@@ -2,9 +2,9 @@
 // navigation files, airport archives and text files written into it.
 #pragma once
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/nav_file_io.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "navdata/zip_writer.h"
 #include "tests/support/temp_folder.h"
 

@@ -4,7 +4,7 @@
 
 #include "navdata/nearest_airports.h"
 #include "nav_fixtures.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 
 #include <algorithm>
 #include <cstring>

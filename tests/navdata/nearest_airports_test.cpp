@@ -6,7 +6,7 @@
 #include "navdata/great_circle.h"
 #include "navdata/nav_tables.h"
 #include "nav_fixtures.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 
 #include <algorithm>
 #include <cmath>

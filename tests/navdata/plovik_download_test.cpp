@@ -7,7 +7,7 @@
 #include "navdata/procedure_db.h"
 #include "nav_fixtures.h"
 #include "display/airport_boxes.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 
 #include "tests/support/child_process.h"
 #include "tests/support/fake_zenity.h"

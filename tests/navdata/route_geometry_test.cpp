@@ -2,7 +2,7 @@
 // projected with the date-line wrap; figures checked by formulas of the test.
 #include "navdata/route_geometry.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "maps/tile_sources.h"

@@ -1,9 +1,9 @@
 // Flight-plan navigation: the step against figures worked out here, the
 // steering values handed to the links, the active waypoint of Aerofly FS 2
 // while the aircraft flies the route, and the route's accessors.
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "display/sprite_table.h"

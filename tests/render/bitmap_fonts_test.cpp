@@ -1,6 +1,6 @@
 // Bitmap fonts: reading font descriptions (and refusing broken ones), the
 // shipped fonts, selecting, and the glyph quads, boxes and blocks drawn.
-#include "app/settings.h"
+#include "config/settings.h"
 #include "render/bitmap_fonts.h"
 #include "render/textures.h"
 #include "tests/render/render_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "aerofly_datagrams.h"
 #include "app/command_table.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "link_datagrams.h"
 #include "navdata/flight_plan.h"
 #include "platform/threads.h"

@@ -4,7 +4,7 @@
 #include "simlink/flightgear_link.h"
 
 #include "app/command_table.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
 #include "navdata/nav_tables.h"
 #include "platform/threads.h"

@@ -3,7 +3,7 @@
 #include "simlink/fs2004_link.h"
 
 #include "app/command_table.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "link_datagrams.h"
 #include "navdata/flight_plan.h"
 #include "platform/threads.h"

@@ -3,9 +3,9 @@
 #include "simlink/msfs_link.h"
 
 #include "app/command_table.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "proxy_datagrams.h"
 #include "simlink/traffic_advisory.h"
 #include "simlink/traffic_table.h"

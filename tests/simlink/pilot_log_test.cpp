@@ -2,7 +2,7 @@
 // hours in two decimals, and a log that cannot be opened.
 #include "simlink/pilot_log.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "helpers/CSVFileView/csv_fields.h"
 
 #include "tests/support/temp_folder.h"

@@ -1,9 +1,9 @@
 // The MSFS link against the proxy-protocol peer tool: registration, the
 // scripted path, plan, traffic, a button, and the requests it records.
 #include "app/command_table.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 #include "simlink/msfs_link.h"
 #include "simlink/traffic_table.h"
 #include "simlink/udp_link.h"

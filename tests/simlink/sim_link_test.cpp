@@ -2,7 +2,7 @@
 // positions, heading extrapolation, position rates and the restart rule.
 #include "simlink/sim_link.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
 #include "proxy_datagrams.h"
 #include "simlink/aerofly_link.h"

@@ -7,7 +7,7 @@
 // and the leaving request is recorded.
 #include "app/command_table.h"
 #include "app/program_root.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "navdata/flight_plan.h"
 #include "navdata/nav_tables.h"
 #include "simlink/aerofly_link.h"

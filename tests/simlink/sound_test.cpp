@@ -4,7 +4,7 @@
 #include "simlink/sound.h"
 
 #include "app/helper_dialogs.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "proxy_datagrams.h"
 #include "simlink/msfs_link.h"
 #include "simlink/traffic_advisory.h"

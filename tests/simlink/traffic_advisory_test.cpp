@@ -4,7 +4,7 @@
 // between reports and the list the map reads.
 #include "simlink/traffic_advisory.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "simlink/sound.h"

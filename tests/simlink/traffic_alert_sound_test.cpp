@@ -3,7 +3,7 @@
 // on the disk audio driver, whose output shows the alert was heard.
 #include "simlink/traffic_advisory.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/map_projection.h"
 #include "display/map_view.h"
 #include "proxy_datagrams.h"

@@ -3,7 +3,7 @@
 #include "simlink/xplane_link.h"
 
 #include "app/command_table.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "link_datagrams.h"
 #include "navdata/flight_plan.h"
 #include "simlink/link_drops.h"

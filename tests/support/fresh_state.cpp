@@ -3,13 +3,13 @@
 
 #include "app/click_zones.h"
 #include "app/command_table.h"
-#include "app/keypad.h"
-#include "app/layout_tables.h"
+#include "display/keypad.h"
+#include "config/layout_tables.h"
 #include "app/main_window.h"
 #include "app/program_root.h"
-#include "app/screen_layout.h"
-#include "app/settings.h"
-#include "app/settings_table.h"
+#include "config/screen_layout.h"
+#include "config/settings.h"
+#include "config/settings_table.h"
 #include "app/sim_key_events.h"
 #include "app/softkey_menu.h"
 #include "display/airport_view.h"
@@ -29,6 +29,7 @@
 #include "navdata/nearest_airports.h"
 #include "navdata/procedure_db.h"
 #include "platform/files.h"
+#include "simlink/simulator_window.h"
 #include "simlink/traffic_mode.h"
 #include "tests/support/link_state.h"
 
@@ -97,11 +98,13 @@ void RecordFreshProcessState()
     Keep(LayoutOriginX);
     Keep(LayoutOriginY);
     Keep(ScreenLayout);
+    Keep(ScreenAspect);
     Keep(GeorefKeyTable);
     Keep(ScreenMessage);
     Keep(StatusLines);
     // The main window's state: a program run in the test process leaves it.
     Keep(MainWindowState);
+    restorers.push_back(ResetSimulatorWindowCache);
     // The folders and the terrain page's switches the settings reader fills.
     Keep(DataFolder);
     Keep(TerrainFolder);

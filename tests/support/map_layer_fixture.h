@@ -4,7 +4,7 @@
 // (SetUpTileMapView) once its settings are in.
 #pragma once
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "display/sprite_table.h"
 #include "tests/display/map_centre.h"
 #include "tests/render/render_fixture.h"

@@ -3,6 +3,8 @@
 // so a test passes alone, in any order, and with the rest in one process.
 #include "tests/support/fresh_state.h"
 
+#include "app/program_calls.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -33,6 +35,8 @@ std::string OwnRuntimeFolder()
 int main(int argc, char** argv)
 {
     std::string runtime = OwnRuntimeFolder();
+    // The display calls the program through what it registers at start-up.
+    RegisterProgramCalls();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateListener);
     int result = RUN_ALL_TESTS();

@@ -15,7 +15,7 @@
 // ROOT/F/georef.txt and, in ROOT/System, M.bin, L.bin and content.ini.
 #include "maps/local_maps.h"
 #include "maps/system_files.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 
 #include <FreeImage.h>
 

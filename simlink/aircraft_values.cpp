@@ -1,5 +1,5 @@
 // The aircraft values of the current frame and the angles derived from them.
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 
 #include "platform/units.h"
 #include "simlink/sim_link.h"

@@ -1,9 +1,8 @@
 // Flight-plan navigation: the per-frame step over the plan, its variants per
 // simulator family, the leg table and the accessors of the route.
-#include "navdata/route_navigation.h"
+#include "simlink/route_navigation.h"
 
-#include "app/settings.h"
-#include "maps/terrain_data.h"
+#include "config/settings.h"
 #include "navdata/map_centre.h"
 #include "navdata/great_circle.h"
 #include "navdata/route_geometry.h"
@@ -14,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+static RouteNavigationCalls Calls;
+void SetRouteNavigationCalls(const RouteNavigationCalls& calls) { Calls = calls; }
 
 RouteLegRow RouteLegTable[FlightPlanMaxWaypoints];
 int32_t RouteCount = 0;
@@ -80,7 +82,7 @@ void WriteLegRow(int32_t i, const FlightPlanWaypoint& w, PlanKindSet kinds, bool
     row.lat = w.lat;
     row.lon = w.lon;
     row.altitude = std::isfinite(w.altitude) ? static_cast<int32_t>(std::clamp(w.altitude, -1.0e6f, 1.0e6f)) : 0;
-    row.terrainElevation = Settings.Terrainstate ? GetTerrainElevation(w.lat, w.lon) : RouteNoTerrain;
+    row.terrainElevation = Settings.Terrainstate ? Calls.terrainElevation(w.lat, w.lon) : RouteNoTerrain;
     UpdateLegDistance(i);
     RouteSymbols[i] = RouteSymbolOfKind(w.kind, kinds, RouteSymbols[i], negativeToZero);
 }

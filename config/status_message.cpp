@@ -1,5 +1,5 @@
 // The timed status message.
-#include "app/status_message.h"
+#include "config/status_message.h"
 
 #include "platform/threads.h"
 

@@ -1,10 +1,10 @@
 // The settings key table in reading order and the conversions between a key's
 // text and its Settings field, shared by the reader, the writer and the
 // generator of the shipped Plovik.ini.
-#include "app/settings_table.h"
+#include "config/settings_table.h"
 
 #include "platform/log.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
 #include "platform/profile.h"

@@ -1,9 +1,9 @@
 // Language texts: the loader of the language files, the six text tables, the
 // language list and the checked formatter for texts that carry conversions.
-#include "app/language.h"
+#include "config/language.h"
 
 #include "platform/log.h"
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 #include "platform/files.h"
 #include "platform/ini_sections.h"
 #include "platform/profile.h"

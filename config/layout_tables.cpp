@@ -1,8 +1,8 @@
 // Start values of the screen layout tables, built at compile time from the
 // 16:9 layout column, so that no start-up order between files matters.
-#include "app/layout_tables.h"
+#include "config/layout_tables.h"
 
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 
 namespace {
 
@@ -107,27 +107,27 @@ constexpr std::array<Hotspot, HotspotCount> StartHotspots()
 {
     return {{
         {0, Start.MapRectX, Start.MapRectY, Start.MapRectW, Start.MapRectH,
-         "Click left to move map - right to hide/show border", 15, OnMapAreaClick},
-        {1, 567, 56, 40, 40, "Zoom out Left:Map - Right:GoogleEarth", 3, OnZoomOut},
-        {2, 567, 115, 40, 40, "Zoom in Left:Map - Right:GoogleEarth", 3, OnZoomIn},
-        {3, 567, 323, 40, 30, "Left: Activate aircraft color - Right: Toggle color", 3, CycleWindrose},
-        {4, 567, 203, 40, 30, "Left: Toggle Status - Right: Menu page", 3, ToggleDynamicSoftkeys},
-        {5, 567, 229, 40, 30, "Left: Toggle TCAS/AI/Multiplayer Mode - Right: AI Follow Me On/Off", 3, OnDeclutter},
-        {6, 567, 275, 40, 30, "Map scaling ON/OFF", 3, SoftkeyBackHotspot},
-        {7, 316, 435, 43, 43, "Left:Active Flightplan - Right: Toggle DirTo / plan color", 1, FlightPlanZone},
-        {8, 385, 435, 43, 43, "Softkeys", 3, ToggleTerrainZone},
-        {9, 458, 435, 43, 43, "Toggle charts: Left: down / right: up", 3, ToggleMapTypeMenu},
-        {10, 546, 406, 36, 20, "Pixel coordinates", 3, NoAction},
-        {11, 8, 94, 30, 70, "Brightness", 15, OnBrightnessDown},
-        {12, 8, 190, 30, 70, "Transparency", 15, OnTerrainTransparency},
-        {13, 104, 435, 43, 43, "Nearest", 1, ToggleDirToNearestZone},
-        {14, 174, 435, 43, 43, "North/Track Up", 3, ToggleTrackUp},
-        {15, 245, 435, 43, 43, "Left: Display Track - Right: Toggle Track/DirTo color", 3, CycleTrack},
-        {16, 560, 17, 30, 30, "Reset", 1, ToggleDirToNearestFlag},
-        {17, 38, 94, 30, 70, "Brightness", 15, OnBrightnessUp},
-        {18, 38, 190, 30, 70, "Transparency", 15, OnTerrainTransparencyUp},
-        {19, 8, 294, 30, 70, "Transparency", 15, OnAirportMapTransparency},
-        {20, 38, 294, 30, 70, "Transparency", 15, OnAirportMapTransparencyUp},
+         "Click left to move map - right to hide/show border", 15, nullptr},
+        {1, 567, 56, 40, 40, "Zoom out Left:Map - Right:GoogleEarth", 3, nullptr},
+        {2, 567, 115, 40, 40, "Zoom in Left:Map - Right:GoogleEarth", 3, nullptr},
+        {3, 567, 323, 40, 30, "Left: Activate aircraft color - Right: Toggle color", 3, nullptr},
+        {4, 567, 203, 40, 30, "Left: Toggle Status - Right: Menu page", 3, nullptr},
+        {5, 567, 229, 40, 30, "Left: Toggle TCAS/AI/Multiplayer Mode - Right: AI Follow Me On/Off", 3, nullptr},
+        {6, 567, 275, 40, 30, "Map scaling ON/OFF", 3, nullptr},
+        {7, 316, 435, 43, 43, "Left:Active Flightplan - Right: Toggle DirTo / plan color", 1, nullptr},
+        {8, 385, 435, 43, 43, "Softkeys", 3, nullptr},
+        {9, 458, 435, 43, 43, "Toggle charts: Left: down / right: up", 3, nullptr},
+        {10, 546, 406, 36, 20, "Pixel coordinates", 3, nullptr},
+        {11, 8, 94, 30, 70, "Brightness", 15, nullptr},
+        {12, 8, 190, 30, 70, "Transparency", 15, nullptr},
+        {13, 104, 435, 43, 43, "Nearest", 1, nullptr},
+        {14, 174, 435, 43, 43, "North/Track Up", 3, nullptr},
+        {15, 245, 435, 43, 43, "Left: Display Track - Right: Toggle Track/DirTo color", 3, nullptr},
+        {16, 560, 17, 30, 30, "Reset", 1, nullptr},
+        {17, 38, 94, 30, 70, "Brightness", 15, nullptr},
+        {18, 38, 190, 30, 70, "Transparency", 15, nullptr},
+        {19, 8, 294, 30, 70, "Transparency", 15, nullptr},
+        {20, 38, 294, 30, 70, "Transparency", 15, nullptr},
     }};
 }
 
@@ -162,6 +162,12 @@ constinit std::array<Hotspot, HotspotCount> HotspotTable = StartHotspots();
 constinit std::array<SoftkeyAnchor, 7> SoftkeyAnchors = StartAnchors();
 constinit int LayoutOriginX = Start.MapRectX;
 constinit int LayoutOriginY = Start.MapRectY;
+
+void SetHotspotHandlers(const std::array<HotspotHandler, HotspotCount>& handlers)
+{
+    for (int i = 0; i < HotspotCount; ++i)
+        HotspotTable[static_cast<size_t>(i)].handler = handlers[static_cast<size_t>(i)];
+}
 
 int ScreenButtonAt(float x, float y, bool secondRectangle)
 {

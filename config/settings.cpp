@@ -1,10 +1,11 @@
 // The Settings block and the start-up values derived from it, with the
 // presets that hold before the first read.
-#include "app/settings.h"
+#include "config/settings.h"
 
-#include "navdata/simulators.h"
+#include "config/simulators.h"
 
 SettingsBlock Settings;
+const char VersionText[] = "1.0";
 NavColourFactoryTables NavColourFactory;
 
 char DataFolder[512];

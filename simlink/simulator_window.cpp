@@ -1,18 +1,19 @@
 // The simulator's main window, found by its class and cached.
-#include "app/simulator_window.h"
+#include "simlink/simulator_window.h"
 
-#include "app/main_window.h"
-#include "app/settings.h"
-#include "navdata/simulators.h"
+#include "config/settings.h"
+#include "config/simulators.h"
 #include "platform/window.h"
 
 static bool SimulatorFocusEnabled = true;
+// The simulator's window as last found; null until it is looked for.
+static HWND CachedSimulatorWindow = nullptr;
 
 bool IsSimulatorFocusEnabled() { return SimulatorFocusEnabled; }
 
 void SetSimulatorFocusEnabled(bool enabled) { SimulatorFocusEnabled = enabled; }
 
-void ResetSimulatorWindowCache() { MainWindowState.cachedSimulatorWindow = nullptr; }
+void ResetSimulatorWindowCache() { CachedSimulatorWindow = nullptr; }
 
 void BringSimulatorToFront()
 {
@@ -20,7 +21,7 @@ void BringSimulatorToFront()
     bool hasWindow = simulator == SimulatorFsx || simulator == SimulatorSimConnectConfig || simulator == SimulatorFs2004;
     if (!SimulatorFocusEnabled || !hasWindow)
         return;
-    HWND& cached = MainWindowState.cachedSimulatorWindow;
+    HWND& cached = CachedSimulatorWindow;
     if (!cached)
         cached = FindWindowA("FS98MAIN", nullptr);
     if (cached)
@@ -29,7 +30,7 @@ void BringSimulatorToFront()
 
 void PostToSimulatorWindow(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    HWND& cached = MainWindowState.cachedSimulatorWindow;
+    HWND& cached = CachedSimulatorWindow;
     if (!cached) {
         int simulator = Settings.UseSimulator;
         const char* windowClass = simulator == SimulatorXPlane       ? "X-System"

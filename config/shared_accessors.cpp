@@ -1,6 +1,6 @@
 // The Track setting as the display and the lamps read it.
-#include "app/shared_accessors.h"
+#include "config/shared_accessors.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 
 int GetTrackMode() { return Settings.Track; }

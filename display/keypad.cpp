@@ -1,10 +1,9 @@
 // The keypad of the chart georeference editor: typing into its four fields,
 // and saving or leaving the edit.
-#include "app/keypad.h"
+#include "display/keypad.h"
 
-#include "app/click_zones.h"
-#include "app/settings.h"
-#include "app/softkey_menu.h"
+#include "config/settings.h"
+#include "display/softkey_pages.h"
 #include "display/chart_view.h"
 #include "display/map_view.h"
 #include "display/text_boxes.h"
@@ -15,6 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+static KeypadCalls Calls;
+void SetKeypadCalls(const KeypadCalls& calls) { Calls = calls; }
 
 int32_t TextMode = TextModeNone;
 
@@ -190,17 +192,17 @@ void RememberFrameForEditor(bool shown)
 void KeyboardClose()
 {
     HideScreenMessage();
-    StepGpsMode(0, ZoneLeftClick);
+    Calls.stepGpsMode();
     TextMode = TextModeNone;
     std::memset(Fields, 0, sizeof(Fields));
     std::memset(FieldErrors, 0, sizeof(FieldErrors));
     ResetChartEdgeMarks();
     Settings.GeorefEdit = 0;
     if (FrameShownBeforeEditor)
-        SetShowFrameOn();
+        Calls.setShowFrameOn();
     FrameShownBeforeEditor = 0;
     SetViewportRect(0, Settings.ShowFrame != 0);
-    SetSoftkeyLevel(MenuOptions, 3);
+    Calls.setSoftkeyLevel(MenuOptions, 3);
     Settings.Softkeys = 1;
 }
 

@@ -1,5 +1,5 @@
 // Lines and code page 1252 texts.
-#include "navdata/text_lines.h"
+#include "config/text_lines.h"
 
 #include <charconv>
 #include <cmath>

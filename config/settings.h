@@ -318,23 +318,10 @@ extern uint8_t TerrainTransparencyKnob; // transparency knob shown
 extern uint8_t MSAinFlightplan;         // MEA column of the flight plan
 extern uint8_t Sealevel;                // terrain at or below sea level left uncoloured
 
-// Presets fields and neighbours' run-time state before the first display.
-void SetDefaultSettings();
-// Reads every setting from IniFilePath and sets up what depends on them;
-// runs at every display start.
-void InitApplication(HWND window, int viewWidth, int viewHeight);
-// Writes every setting back to IniFilePath and releases what it saved.
-void SaveSettings();
+// The program's version, on the splash screen and in the window title.
+extern const char VersionText[];
 
 // Airspace class letters in filter order.
 constexpr const char AirspaceClassLetters[] = "ABCDEFGR";
 // NavDatabase for a simulator when the key holds 0.
 int NavDatabaseForSimulator(int useSimulator);
-// The Installed keys of the simulator sections and the navigation data
-// folders beside the working folder, as the InstalledSimulators bit mask.
-int ComputeInstalledSimulators(const char* iniPath);
-// The tile requests are counted per month: true when (nowMonth, nowYear)
-// starts a new counting period after the stored month and year.
-bool IsNewCountingMonth(int storedMonth, int storedYear, int nowMonth, int nowYear);
-// A simulator number of the command line, bounded to the simulators known.
-int BoundInstanceSimulator(int simulator);

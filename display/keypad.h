@@ -71,3 +71,12 @@ void RememberFrameForEditor(bool shown);
 // The key-press highlight: noted by every keypad key, on for 0.5 s.
 void NoteKeyPress();
 bool IsKeyPressHighlightActive();
+
+// What the keypad asks of the program above it, registered at start-up; a
+// call left as it is does nothing.
+struct KeypadCalls {
+    void (*stepGpsMode)() = [] {};  // as a left click on the GPS mode zone
+    void (*setShowFrameOn)() = [] {};
+    void (*setSoftkeyLevel)(int level, int sublevel) = [](int, int) {};
+};
+void SetKeypadCalls(const KeypadCalls& calls);

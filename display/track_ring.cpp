@@ -1,9 +1,8 @@
 // The track ring and when a point is worth recording.
-#include "app/track_ring.h"
+#include "display/track_ring.h"
 
-#include "display/aircraft_values.h"
+#include "simlink/aircraft_values.h"
 #include "platform/log.h"
-#include "app/program_root.h"
 #include "display/map_view.h"
 #include "platform/files.h"
 #include "platform/threads.h"

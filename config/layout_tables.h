@@ -1,7 +1,8 @@
 // The screen layout tables of the 640 x 480 virtual screen: text boxes and
 // softkey labels, the 39 screen buttons, the 21 click zones, the softkey
-// anchors and row values. Their start values are constant data (no start-up
-// code runs); the map display moves and draws them afterwards. GUI thread only.
+// anchors and row values. Their start values are constant data (the program
+// names the click zones' handlers at start-up); the map display moves and
+// draws them afterwards. GUI thread only.
 #pragma once
 
 #include <array>
@@ -81,26 +82,6 @@ extern int LayoutOriginY;
 // point strictly inside (first or second rectangle), -1 when none.
 int ScreenButtonAt(float x, float y, bool secondRectangle);
 
-// The handlers that the click zones name (the click-zone actions module
-// defines them).
-bool OnMapAreaClick(uint32_t point, int32_t event);
-bool OnZoomOut(uint32_t point, int32_t event);
-bool OnZoomIn(uint32_t point, int32_t event);
-bool CycleWindrose(uint32_t point, int32_t event);
-bool ToggleDynamicSoftkeys(uint32_t point, int32_t event);
-bool OnDeclutter(uint32_t point, int32_t event);
-bool SoftkeyBackHotspot(uint32_t point, int32_t event);
-bool FlightPlanZone(uint32_t point, int32_t event);
-bool ToggleTerrainZone(uint32_t point, int32_t event);
-bool ToggleMapTypeMenu(uint32_t point, int32_t event);
-bool NoAction(uint32_t point, int32_t event);
-bool OnBrightnessDown(uint32_t point, int32_t event);
-bool OnTerrainTransparency(uint32_t point, int32_t event);
-bool ToggleDirToNearestZone(uint32_t point, int32_t event);
-bool ToggleTrackUp(uint32_t point, int32_t event);
-bool CycleTrack(uint32_t point, int32_t event);
-bool ToggleDirToNearestFlag(uint32_t point, int32_t event);
-bool OnBrightnessUp(uint32_t point, int32_t event);
-bool OnTerrainTransparencyUp(uint32_t point, int32_t event);
-bool OnAirportMapTransparency(uint32_t point, int32_t event);
-bool OnAirportMapTransparencyUp(uint32_t point, int32_t event);
+// The click zones' handlers are the program's: it names them at start-up,
+// one per zone in id order (until then a zone has none).
+void SetHotspotHandlers(const std::array<HotspotHandler, HotspotCount>& handlers);

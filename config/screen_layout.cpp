@@ -1,18 +1,18 @@
 // The aspect layouts of the bezel and the aspect detection.
-#include "app/screen_layout.h"
+#include "config/screen_layout.h"
 
-#include "app/main_window.h"
 #include "platform/window.h"
 
 #include <cmath>
 
 constinit ScreenLayoutValues ScreenLayout = ScreenLayoutColumns[0];
+ScreenAspectBlock ScreenAspect;
 
-int GetAspectRatio() { return MainWindowState.aspectRatio; }
+int GetAspectRatio() { return ScreenAspect.ratio; }
 
-void SetAspectRatio(int aspectRatio) { MainWindowState.aspectRatio = aspectRatio; }
+void SetAspectRatio(int aspectRatio) { ScreenAspect.ratio = aspectRatio; }
 
-double GetAspectValue() { return MainWindowState.aspectValue; }
+double GetAspectValue() { return ScreenAspect.value; }
 
 double AspectValueOf(int aspectRatio)
 {
@@ -27,8 +27,8 @@ int ScreenLayoutColumn(int aspectRatio) { return aspectRatio == 1 ? 0 : aspectRa
 
 void ApplyAspectLayout()
 {
-    ScreenLayout = ScreenLayoutColumns[ScreenLayoutColumn(MainWindowState.aspectRatio)];
-    MainWindowState.aspectValue = AspectValueOf(MainWindowState.aspectRatio);
+    ScreenLayout = ScreenLayoutColumns[ScreenLayoutColumn(ScreenAspect.ratio)];
+    ScreenAspect.value = AspectValueOf(ScreenAspect.ratio);
 }
 
 int AspectRatioForSize(int width, int height)
@@ -44,17 +44,17 @@ int AspectRatioForSize(int width, int height)
     return to43 <= to169 ? 3 : 1;
 }
 
-void DetectAspectRatio()
+void DetectAspectRatio(HWND window)
 {
     int width = GetSystemMetrics(SM_CXSCREEN);
     int height = GetSystemMetrics(SM_CYSCREEN);
-    HMONITOR monitor = MonitorFromWindow(GetMainWindow(), MONITOR_DEFAULTTONULL);
+    HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONULL);
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
     if (monitor && GetMonitorInfoA(monitor, &info)) {
         width = info.rcMonitor.right - info.rcMonitor.left;
         height = info.rcMonitor.bottom - info.rcMonitor.top;
     }
-    MainWindowState.aspectRatio = AspectRatioForSize(width, height);
-    MainWindowState.aspectValue = AspectValueOf(MainWindowState.aspectRatio);
+    ScreenAspect.ratio = AspectRatioForSize(width, height);
+    ScreenAspect.value = AspectValueOf(ScreenAspect.ratio);
 }

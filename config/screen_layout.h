@@ -3,6 +3,8 @@
 // monitor. GUI thread only.
 #pragma once
 
+#include "platform/win32.h"
+
 struct ScreenLayoutValues {
     int MapRectX;
     int MapRectY;
@@ -41,6 +43,13 @@ inline constexpr ScreenLayoutValues ScreenLayoutColumns[3] = {
 // The layout in use; the 16:9 column until ApplyAspectLayout runs.
 extern ScreenLayoutValues ScreenLayout;
 
+// The AspectRatio in use and its width / height.
+struct ScreenAspectBlock {
+    int ratio = 1;
+    double value = 16.0 / 9.0;
+};
+extern ScreenAspectBlock ScreenAspect;
+
 // AspectRatio: 1 16:9, 2 16:10, 3 4:3, 4 free (the 4:3 values).
 int GetAspectRatio();
 void SetAspectRatio(int aspectRatio);
@@ -54,6 +63,6 @@ void ApplyAspectLayout();
 // The layout (1, 2 or 3) whose ratio lies nearest to width / height; ties go
 // to the squarer one. 1 for an empty height.
 int AspectRatioForSize(int width, int height);
-// AspectRatio from the monitor of the main window (the primary screen when
-// the window has none).
-void DetectAspectRatio();
+// AspectRatio from the monitor of the window (the primary screen when the
+// window has none).
+void DetectAspectRatio(HWND window);

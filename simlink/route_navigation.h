@@ -89,3 +89,10 @@ void ClearDeparturePassed();
 // The sprite slot a waypoint kind is drawn with; current for a kind that
 // keeps its slot. negativeToZero: the steps that give negative kinds slot 0.
 int32_t RouteSymbolOfKind(int32_t kind, PlanKindSet kinds, int32_t current, bool negativeToZero);
+
+// What the route's table asks of the program above it, registered at
+// start-up; a call left as it is answers no terrain.
+struct RouteNavigationCalls {
+    int32_t (*terrainElevation)(double lat, double lon) = [](double, double) { return RouteNoTerrain; };  // feet
+};
+void SetRouteNavigationCalls(const RouteNavigationCalls& calls);

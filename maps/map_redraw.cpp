@@ -1,6 +1,6 @@
 // The map's redraw request, the new-bank flag and the tile zoom animation's
 // state.
-#include "display/map_redraw.h"
+#include "maps/map_redraw.h"
 
 #include <atomic>
 #include <mutex>
