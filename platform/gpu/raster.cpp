@@ -53,6 +53,21 @@ struct OverSpan {
         return _mm_packus_epi16(lo, hi);
     }
 
+    // Blend for n of at least 4, four a step: the last step ends at word n,
+    // from the words as they were before the span, so the words it shares
+    // with the step before come out as that step made them.
+    RASTER_INLINE void BlendFour(uint32_t* dst, int n) const
+    {
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + n - 4));
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Four(d));
+        }
+        if (i < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), Four(last));
+    }
+
     RASTER_INLINE void Blend(uint32_t* dst, size_t n) const
     {
         size_t i = 0;
@@ -321,6 +336,36 @@ RASTER_INLINE bool ClearFive(uint8_t run)
     return static_cast<uint8_t>(run - 0x45) < 0x3B;
 }
 
+// BlendBilinearOneToOne where the across fraction is 0 (a label on a whole
+// column): the lerp across by weight 0 gives each column's down step
+// itself, so each pixel is its column lerped down, tinted and blended Over,
+// four a step; a step whose eight taps all have alpha 0 is left out (its
+// samples have alpha 0). The last step ends at pixel n from the target
+// words as they were before the row, as BlendBilinearOneToOne's does.
+void BlendColumnsOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fy,
+                          uint32_t colour)
+{
+    const DownLerp down(fy);
+    const TintOver over(colour);
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto step = [&](int k, __m128i d) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(t, b), alpha), zero)) == 0xFFFF)
+            return;
+        const __m128i lo = down.Lerp(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i hi = down.Lerp(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), over.Four(lo, hi, d));
+    };
+    const int w = n - 4;
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + w));
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        step(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k)));
+    if (k < n)
+        step(w, last);
+}
+
 // The same samples as CopyBilinearOneToOne, each tinted by colour as
 // Modulate does and blended over the target as OverInline does (a glyph of
 // a bitmap font at its own size): four pixels a step in 16-bit lanes, where
@@ -340,6 +385,10 @@ void BlendBilinearOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint
     if (n < 4) {
         for (int k = 0; k < n; k++)
             dst[k] = OverInline(Modulate(BilinearPair(top + k, bottom + k, fx, fy), colour), dst[k]);
+        return;
+    }
+    if (fx == 0) {
+        BlendColumnsOneToOne(dst, n, top, bottom, fy, colour);
         return;
     }
     const DownLerp down(fy);
@@ -586,7 +635,12 @@ struct ColourShader {
         if constexpr (Flat) {
             uint32_t c = colour.flat;
             uint32_t alpha = c >> 24;
-            if (rowWidth >= 4 && (alpha == 255 || (alpha != 0 && B == BlendMode::Over))) {
+            if (x1 - x0 >= 4 && (alpha == 255 || (alpha != 0 && B == BlendMode::Over))) {
+                if (alpha == 255)
+                    FillWords(row + x0, static_cast<size_t>(x1 - x0), c);
+                else
+                    over.BlendFour(row + x0, x1 - x0);
+            } else if (rowWidth >= 4 && (alpha == 255 || (alpha != 0 && B == BlendMode::Over))) {
                 if (alpha == 255) {
                     const __m128i fill = _mm_set1_epi32(static_cast<int>(c));
                     ChangeRow(row, x0, x1, rowWidth, [fill](__m128i) { return fill; });
