@@ -185,7 +185,10 @@ private:
         bool flat = true;
         uint32_t colour = 0;
         GpuTexture* texture = nullptr;
+        const KeptSources* kept = nullptr; // a kept draw's words (the memo holds them)
     };
+    // Kept draws in one batch at most: each is a run of its own.
+    static constexpr size_t kKeptRunsMax = 4096;
     struct Batch {
         GpuRenderTargetView* target = nullptr;         // a reference while draws wait
         std::vector<GpuShaderResourceView*> textures; // likewise
@@ -202,6 +205,7 @@ private:
     bool SameRun(const Run& run, const RasterJob& job, bool flat, uint32_t colour) const;
     bool DrawKept(const RasterJob& job, bool flat, UINT count);
     void AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UINT count);
+    void AddKeptToBatch(const RasterJob& job, const KeptSources* kept);
 
     GpuDevice* device_; // the device owns this context
     GpuInputLayout* layout_ = nullptr;
@@ -498,14 +502,41 @@ bool GpuContext::DrawKept(const RasterJob& job, bool flat, UINT count)
     DrawMemoInput in{t->id_, t->writes_, &job, memoTriangles_.data(), static_cast<int>(memoTriangles_.size())};
     if (!memo_.Take(in))
         return false;
-    FlushBatch();
-    memo_.BlendTaken(job.target, &bands_);
+    if (batchLimit_ <= 0) {
+        FlushBatch();
+        memo_.BlendTaken(job.target, &bands_);
+        return true;
+    }
+    // Blended in its place among the batch's draws: a layer of kept symbols
+    // and fresh labels stays one batch, shared among the raster threads.
+    if (batch_.target && (batch_.target != target_ || batch_.runs.size() >= kKeptRunsMax))
+        FlushBatch();
+    AddKeptToBatch(job, memo_.HoldTaken());
     return true;
+}
+
+void GpuContext::AddKeptToBatch(const RasterJob& job, const KeptSources* kept)
+{
+    if (!kept)
+        return;
+    if (!batch_.target) {
+        batch_.target = target_;
+        target_->AddRef();
+        target_->texture_->pendingDraws_ = this;
+    }
+    Run run;
+    run.job = job;
+    run.job.terrain = nullptr;
+    run.first = batch_.vertices.size();
+    run.kept = kept;
+    batch_.runs.push_back(run);
 }
 
 bool GpuContext::SameRun(const Run& run, const RasterJob& job, bool flat, uint32_t colour) const
 {
     const RasterJob& b = run.job;
+    if (run.kept)
+        return false;
     if (job.clipX0 != b.clipX0 || job.clipY0 != b.clipY0 || job.clipX1 != b.clipX1 || job.clipY1 != b.clipY1 ||
         job.cull != b.cull)
         return false;
@@ -570,12 +601,13 @@ void GpuContext::FlushBatch()
         return;
     batch_.raster.clear();
     for (const Run& run : batch_.runs) {
-        RasterRun r{run.job, batch_.vertices.data() + run.first, static_cast<int>(run.count), run.flat};
+        RasterRun r{run.job, batch_.vertices.data() + run.first, static_cast<int>(run.count), run.flat, run.kept};
         if (run.terrain >= 0)
             r.job.terrain = &batch_.terrains[run.terrain];
         batch_.raster.push_back(r);
     }
     RasterizeRuns(batch_.raster.data(), static_cast<int>(batch_.raster.size()), &bands_, splitPixels_);
+    memo_.ReleaseHeld();
     batch_.vertices.clear();
     batch_.runs.clear();
     batch_.terrains.clear();

@@ -6,6 +6,7 @@
 // pixel centres. Programs and blend modes are template parameters chosen once
 // a draw, so the pixel loops make no indirect calls.
 #include "platform/gpu/raster.h"
+#include "platform/gpu/draw_memo.h"
 #include "platform/gpu/pixel_blend.h"
 #include "platform/gpu/raster_bands.h"
 #include "platform/tvl_assert.h"
@@ -2114,7 +2115,24 @@ struct BandDraw {
     int count = 0;
     Assembly assembly = Assembly::List;
     bool flat = false;
+    const KeptSources* kept = nullptr; // then one entry of the kept words' rows
 };
+
+// A kept draw's rows as one entry; about its words as its pixels.
+double MeasureKept(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int* row1)
+{
+    const std::vector<KeptSegment>& s = d.kept->segments;
+    int32_t top = 0, bottom = 0;
+    if (d.job.target.pixels && !s.empty()) {
+        top = s.front().y;
+        bottom = s.back().y + 1;
+        *row0 = std::min(*row0, top);
+        *row1 = std::max(*row1, bottom);
+    }
+    rows.push_back(top);
+    rows.push_back(bottom);
+    return static_cast<double>(d.kept->words.size());
+}
 
 // Notes each triangle's rows in rows (two words a triangle; an empty range
 // for one that draws nothing): the range holds every row whose pixel
@@ -2123,6 +2141,8 @@ struct BandDraw {
 // clipped bounding box) and widens [row0, row1) by its rows.
 double MeasureDraw(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int* row1)
 {
+    if (d.kept)
+        return MeasureKept(d, rows, row0, row1);
     const RasterJob& job = d.job;
     const int n = TriangleCount(d.count, d.assembly);
     const size_t first = rows.size();
@@ -2223,7 +2243,9 @@ void RasterizeBand(void* arg, int band)
         RasterJob job = w.job;
         job.clipY0 = std::max(job.clipY0, y0);
         job.clipY1 = std::min(job.clipY1, y1);
-        if (job.clipY0 < job.clipY1)
+        if (w.kept)
+            BlendKeptRows(*w.kept, job.target, y0, y1);
+        else if (job.clipY0 < job.clipY1)
             RasterizeRows(job, w.v, w.count, w.assembly, w.flat,
                           TriangleSelection{group, static_cast<int>(e - group), d.firstTriangle[k]});
     }
@@ -2291,7 +2313,9 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
     }
     for (int i = 0; i < n; i++) {
         const BandDraw& w = draws[i];
-        if (w.job.target.pixels && w.count >= 3 && w.job.clipX0 < w.job.clipX1 && w.job.clipY0 < w.job.clipY1)
+        if (w.kept)
+            BlendKeptRows(*w.kept, w.job.target, INT32_MIN, INT32_MAX);
+        else if (w.job.target.pixels && w.count >= 3 && w.job.clipX0 < w.job.clipX1 && w.job.clipY0 < w.job.clipY1)
             RasterizeRows(w.job, w.v, w.count, w.assembly, w.flat);
     }
 }
@@ -2312,12 +2336,13 @@ void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t spl
         return;
     // A batch holds whole triangles; the bands' row bookkeeping counts on it.
     for (int i = 0; i < n; i++)
-        TVL_ASSERT(runs[i].count >= 0 && runs[i].count % 3 == 0);
+        TVL_ASSERT(runs[i].kept || (runs[i].count >= 0 && runs[i].count % 3 == 0));
     // The caller's thread only, like the context.
     static thread_local std::vector<BandDraw> draws;
     draws.clear();
     for (int i = 0; i < n; i++)
-        draws.push_back(BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat});
+        draws.push_back(
+            BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat, runs[i].kept});
     RasterizeDraws(draws.data(), n, bands, splitPixels);
 }
 

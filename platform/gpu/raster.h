@@ -114,12 +114,17 @@ constexpr int64_t kShareFactor = 12;
 void RasterizeTriangleList(const RasterJob& job, const RasterVertex* vertices, int count);
 void RasterizeTriangleStrip(const RasterJob& job, const RasterVertex* vertices, int count);
 
+struct KeptSources;
+
 // A run of triangle-list vertices of one state; flat: all of one colour.
+// Or, with kept, a draw's kept source words (draw_memo.h) blended Over in
+// its place among the runs (job: the target and clip; no vertices).
 struct RasterRun {
     RasterJob job;
     const RasterVertex* vertices = nullptr;
     int count = 0;
     bool flat = false;
+    const KeptSources* kept = nullptr;
 };
 
 // Draws the runs in order into one target. When together they cover at least
