@@ -2116,6 +2116,7 @@ struct BandDraw {
     Assembly assembly = Assembly::List;
     bool flat = false;
     const KeptSources* kept = nullptr; // then one entry of the kept words' rows
+    const RasterRowDraw* rowDraw = nullptr; // then one entry of its rows
 };
 
 // A kept draw's rows as one entry; about its words as its pixels.
@@ -2143,6 +2144,17 @@ double MeasureDraw(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int
 {
     if (d.kept)
         return MeasureKept(d, rows, row0, row1);
+    if (d.rowDraw) {
+        const RasterRowDraw& r = *d.rowDraw;
+        const bool some = d.job.target.pixels && r.row0 < r.row1;
+        rows.push_back(some ? r.row0 : 0);
+        rows.push_back(some ? r.row1 : 0);
+        if (some) {
+            *row0 = std::min(*row0, r.row0);
+            *row1 = std::max(*row1, r.row1);
+        }
+        return r.pixels;
+    }
     const RasterJob& job = d.job;
     const int n = TriangleCount(d.count, d.assembly);
     const size_t first = rows.size();
@@ -2245,6 +2257,8 @@ void RasterizeBand(void* arg, int band)
         job.clipY1 = std::min(job.clipY1, y1);
         if (w.kept)
             BlendKeptRows(*w.kept, job.target, y0, y1);
+        else if (w.rowDraw)
+            w.rowDraw->Rows(job.target, y0, y1);
         else if (job.clipY0 < job.clipY1)
             RasterizeRows(job, w.v, w.count, w.assembly, w.flat,
                           TriangleSelection{group, static_cast<int>(e - group), d.firstTriangle[k]});
@@ -2315,6 +2329,8 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
         const BandDraw& w = draws[i];
         if (w.kept)
             BlendKeptRows(*w.kept, w.job.target, INT32_MIN, INT32_MAX);
+        else if (w.rowDraw)
+            w.rowDraw->Rows(w.job.target, INT32_MIN, INT32_MAX);
         else if (w.job.target.pixels && w.count >= 3 && w.job.clipX0 < w.job.clipX1 && w.job.clipY0 < w.job.clipY1)
             RasterizeRows(w.job, w.v, w.count, w.assembly, w.flat);
     }
@@ -2336,13 +2352,14 @@ void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t spl
         return;
     // A batch holds whole triangles; the bands' row bookkeeping counts on it.
     for (int i = 0; i < n; i++)
-        TVL_ASSERT(runs[i].kept || (runs[i].count >= 0 && runs[i].count % 3 == 0));
+        TVL_ASSERT(runs[i].kept || runs[i].rows || (runs[i].count >= 0 && runs[i].count % 3 == 0));
     // The caller's thread only, like the context.
     static thread_local std::vector<BandDraw> draws;
     draws.clear();
     for (int i = 0; i < n; i++)
         draws.push_back(
-            BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat, runs[i].kept});
+            BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat, runs[i].kept,
+                     runs[i].rows});
     RasterizeDraws(draws.data(), n, bands, splitPixels);
 }
 
