@@ -255,20 +255,18 @@ TEST(GpuDrawMemoBatch, KeptPicturesAmongFreshDrawsInBandsAndOnThreads)
             ASSERT_TRUE(gpu.Ready());
             ID3D11ShaderResourceView* sprite = gpu.MakeTexture(32, 32, SpriteTexels(32));
             ID3D11ShaderResourceView* opaque = gpu.MakeTexture(40, 40, OpaqueTexels(40));
+            auto drawn = [&](bool keep, int moved) {
+                GpuKeepRepeatedDraws(keep);
+                frame(gpu, sprite, opaque, moved);
+                std::vector<uint32_t> p;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < w; x++)
+                        p.push_back(gpu.Pixel(x, y));
+                return p;
+            };
             for (int moved = 0; moved < 4; moved++) {
-                GpuKeepRepeatedDraws(false);
-                frame(gpu, sprite, opaque, moved);
-                std::vector<uint32_t> fresh;
-                for (int y = 0; y < h; y++)
-                    for (int x = 0; x < w; x++)
-                        fresh.push_back(gpu.Pixel(x, y));
-                GpuKeepRepeatedDraws(true);
-                frame(gpu, sprite, opaque, moved);
-                std::vector<uint32_t> kept;
-                for (int y = 0; y < h; y++)
-                    for (int x = 0; x < w; x++)
-                        kept.push_back(gpu.Pixel(x, y));
-                ASSERT_EQ(kept, fresh) << threads << " threads, split " << split << ", frame " << moved;
+                const std::vector<uint32_t> fresh = drawn(false, moved);
+                ASSERT_EQ(drawn(true, moved), fresh) << threads << " threads, split " << split << ", frame " << moved;
             }
             EXPECT_GT(GpuKeptDrawWords(gpu.context), 0u);
             sprite->Release();
