@@ -185,7 +185,11 @@ private:
         bool flat = true;
         uint32_t colour = 0;
         GpuTexture* texture = nullptr;
+        const KeptSources* kept = nullptr; // a kept draw's words (the memo holds them)
+        const RasterRowDraw* rows = nullptr; // a caller's own draw (the batch holds it)
     };
+    // Kept draws in one batch at most: each is a run of its own.
+    static constexpr size_t kKeptRunsMax = 4096;
     struct Batch {
         GpuRenderTargetView* target = nullptr;         // a reference while draws wait
         std::vector<GpuShaderResourceView*> textures; // likewise
@@ -193,6 +197,7 @@ private:
         std::vector<TerrainConstants> terrains;
         std::vector<RasterVertex> vertices;
         std::vector<RasterRun> raster; // handed to the rasterizer
+        std::vector<std::unique_ptr<RasterRowDraw>> rowDraws;
     };
 
     bool TransformVertices(UINT first, UINT count);
@@ -202,6 +207,16 @@ private:
     bool SameRun(const Run& run, const RasterJob& job, bool flat, uint32_t colour) const;
     bool DrawKept(const RasterJob& job, bool flat, UINT count);
     void AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UINT count);
+    void AddKeptToBatch(const RasterJob& job, const KeptSources* kept);
+
+public:
+    // The bound target, without drawing what waits for it (null when none).
+    GpuRenderTargetView* PeekTarget() const { return target_; }
+    // Queues a caller's own draw of the bound target's rows in its place
+    // among the batch's draws; false when it must be drawn now (after Flush).
+    bool QueueRowDraw(std::unique_ptr<RasterRowDraw> draw);
+
+private:
 
     GpuDevice* device_; // the device owns this context
     GpuInputLayout* layout_ = nullptr;
@@ -498,14 +513,62 @@ bool GpuContext::DrawKept(const RasterJob& job, bool flat, UINT count)
     DrawMemoInput in{t->id_, t->writes_, &job, memoTriangles_.data(), static_cast<int>(memoTriangles_.size())};
     if (!memo_.Take(in))
         return false;
-    FlushBatch();
-    memo_.BlendTaken(job.target, &bands_);
+    if (batchLimit_ <= 0) {
+        FlushBatch();
+        memo_.BlendTaken(job.target, &bands_);
+        return true;
+    }
+    // Blended in its place among the batch's draws: a layer of kept symbols
+    // and fresh labels stays one batch, shared among the raster threads.
+    if (batch_.target && (batch_.target != target_ || batch_.runs.size() >= kKeptRunsMax))
+        FlushBatch();
+    AddKeptToBatch(job, memo_.HoldTaken());
     return true;
+}
+
+bool GpuContext::QueueRowDraw(std::unique_ptr<RasterRowDraw> draw)
+{
+    if (batchLimit_ <= 0 || !target_ || target_->texture_->mapped_ || !draw)
+        return false;
+    if (batch_.target && (batch_.target != target_ || batch_.runs.size() >= kKeptRunsMax))
+        FlushBatch();
+    if (!batch_.target) {
+        batch_.target = target_;
+        target_->AddRef();
+        target_->texture_->pendingDraws_ = this;
+    }
+    Run run;
+    run.job = MakeJob();
+    run.job.terrain = nullptr;
+    run.first = batch_.vertices.size();
+    run.rows = draw.get();
+    batch_.rowDraws.push_back(std::move(draw));
+    batch_.runs.push_back(run);
+    return true;
+}
+
+void GpuContext::AddKeptToBatch(const RasterJob& job, const KeptSources* kept)
+{
+    if (!kept)
+        return;
+    if (!batch_.target) {
+        batch_.target = target_;
+        target_->AddRef();
+        target_->texture_->pendingDraws_ = this;
+    }
+    Run run;
+    run.job = job;
+    run.job.terrain = nullptr;
+    run.first = batch_.vertices.size();
+    run.kept = kept;
+    batch_.runs.push_back(run);
 }
 
 bool GpuContext::SameRun(const Run& run, const RasterJob& job, bool flat, uint32_t colour) const
 {
     const RasterJob& b = run.job;
+    if (run.kept)
+        return false;
     if (job.clipX0 != b.clipX0 || job.clipY0 != b.clipY0 || job.clipX1 != b.clipX1 || job.clipY1 != b.clipY1 ||
         job.cull != b.cull)
         return false;
@@ -570,12 +633,15 @@ void GpuContext::FlushBatch()
         return;
     batch_.raster.clear();
     for (const Run& run : batch_.runs) {
-        RasterRun r{run.job, batch_.vertices.data() + run.first, static_cast<int>(run.count), run.flat};
+        RasterRun r{run.job, batch_.vertices.data() + run.first, static_cast<int>(run.count), run.flat, run.kept,
+                    run.rows};
         if (run.terrain >= 0)
             r.job.terrain = &batch_.terrains[run.terrain];
         batch_.raster.push_back(r);
     }
     RasterizeRuns(batch_.raster.data(), static_cast<int>(batch_.raster.size()), &bands_, splitPixels_);
+    memo_.ReleaseHeld();
+    batch_.rowDraws.clear();
     batch_.vertices.clear();
     batch_.runs.clear();
     batch_.terrains.clear();
@@ -587,6 +653,18 @@ void GpuContext::FlushBatch()
         SafeRelease(t);
     }
     batch_.textures.clear();
+}
+
+GpuRenderTargetView* GpuPeekRenderTarget(ID3D11DeviceContext* context)
+{
+    auto* ours = dynamic_cast<GpuContext*>(context);
+    return ours ? ours->PeekTarget() : nullptr;
+}
+
+bool GpuQueueRowDraw(ID3D11DeviceContext* context, std::unique_ptr<RasterRowDraw> draw)
+{
+    auto* ours = dynamic_cast<GpuContext*>(context);
+    return ours && ours->QueueRowDraw(std::move(draw));
 }
 
 void SettlePendingDraws(GpuTexture* texture)

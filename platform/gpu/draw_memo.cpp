@@ -238,6 +238,22 @@ void BlendKeptSources(const KeptSources& kept, const RasterSurface& target, bool
         &r, static_cast<int>(r.cuts.size() - 1));
 }
 
+void BlendKeptRows(const KeptSources& kept, const RasterSurface& target, int y0, int y1)
+{
+    if (!target.pixels)
+        return;
+    const KeptSegment* s = kept.segments.data();
+    const KeptSegment* end = s + kept.segments.size();
+    const KeptSegment* from = std::lower_bound(s, end, y0, [](const KeptSegment& a, int y) { return a.y < y; });
+    const KeptSegment* to = std::lower_bound(from, end, y1, [](const KeptSegment& a, int y) { return a.y < y; });
+    BlendSegments<false>(from, to, kept.words.data(), target);
+}
+
+void SourceMemo::Hold()
+{
+    holdFrom_ = std::min(holdFrom_, tick_);
+}
+
 SourceMemo::Entry* SourceMemo::Find(const std::string& key)
 {
     ++tick_;
@@ -287,7 +303,7 @@ void SourceMemo::Evict()
     size_t words = keptWords_, count = entries_.size();
     std::vector<std::string> gone;
     for (const auto& [use, key] : byUse) {
-        if (use == tick_ || (words <= kWordBudget / 2 && count <= kEntryLimit / 2))
+        if (use == tick_ || use >= holdFrom_ || (words <= kWordBudget / 2 && count <= kEntryLimit / 2))
             break;
         const Entry& e = entries_[*key];
         if (e.kept)
@@ -366,6 +382,16 @@ void DrawMemo::Keep(KeptSources* out, const DrawMemoInput& in)
         TakeTriangleRows(onScratch.target.pixels, job.target.pitch, x0, y0, x1, y1, triangle, out);
     }
     OrderKeptRows(out);
+}
+
+const KeptSources* DrawMemo::HoldTaken()
+{
+    const SourceMemo::Entry* e = taken_;
+    taken_ = nullptr;
+    if (!e)
+        return nullptr;
+    memo_.Hold();
+    return &e->sources;
 }
 
 void DrawMemo::BlendTaken(const RasterSurface& target, RasterBands* bands)

@@ -47,6 +47,10 @@ void OrderKeptRows(KeptSources* kept);
 // rows shared among the threads of bands for a large draw.
 void BlendKeptSources(const KeptSources& kept, const RasterSurface& target, bool straight, RasterBands* bands);
 
+// Blends Over the words of the kept segments in rows [y0, y1) (segments
+// ordered by row), each row's in their order: a kept draw's share of a band.
+void BlendKeptRows(const KeptSources& kept, const RasterSurface& target, int y0, int y1);
+
 // Draws' source words by key: a key seen the first time is only noted, the
 // second time its words are kept, after that they are blended. The longest
 // unused go when too many words are kept. One thread, the caller's.
@@ -65,12 +69,17 @@ public:
     uint32_t* Scratch(size_t words);
     void Clear();
     size_t KeptWords() const { return keptWords_; }
+    // Entries used from now on stay (their words are waiting to be blended)
+    // until Release, whatever the budget.
+    void Hold();
+    void Release() { holdFrom_ = UINT64_MAX; }
 
 private:
     void Evict();
     std::unordered_map<std::string, Entry> entries_;
     std::vector<uint32_t> scratch_;
     uint64_t tick_ = 0;
+    uint64_t holdFrom_ = UINT64_MAX;
     size_t keptWords_ = 0;
 };
 
@@ -98,6 +107,10 @@ public:
     bool Take(const DrawMemoInput& in);
     // Blends the words of the draw Take said true for into target.
     void BlendTaken(const RasterSurface& target, RasterBands* bands);
+    // The words of the draw Take said true for, to be blended later (by
+    // BlendKeptRows): they stay until ReleaseHeld.
+    const KeptSources* HoldTaken();
+    void ReleaseHeld() { memo_.Release(); }
 
     void Clear() { memo_.Clear(); }
     // Words kept over all draws (tests).

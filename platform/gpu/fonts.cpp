@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <emmintrin.h>
 #include <memory>
@@ -196,18 +197,16 @@ bool BindTarget(ID3D11DeviceContext* context, const FLOAT* transform, TextTarget
 {
     if (!context)
         return false;
-    ID3D11RenderTargetView* view = nullptr;
-    context->OMGetRenderTargets(1, &view, nullptr);
-    auto* rtv = dynamic_cast<GpuRenderTargetView*>(view);
+    // Draws may still wait for the target: the text is queued after them,
+    // or they are drawn before it is (DrawOrQueueBlock, DrawKeptText).
+    GpuRenderTargetView* rtv = GpuPeekRenderTarget(context);
     bool ok = rtv && rtv->texture_ && !rtv->texture_->mapped_;
     if (ok) {
         GpuTexture* tex = rtv->texture_;
-        t->texels = tex->texels_.get(); // the view keeps the texture alive beyond this call
+        t->texels = tex->texels_.get(); // the bound view keeps the texture alive beyond this call
         t->width = tex->Width();
         t->height = tex->Height();
     }
-    if (view)
-        view->Release();
     if (!ok)
         return false;
     D3D11_VIEWPORT vp{0, 0, static_cast<FLOAT>(t->width), static_cast<FLOAT>(t->height), 0, 1};
@@ -540,14 +539,21 @@ void SampleGlyph(const TextTarget& t, const GlyphImage& g, double gx, double gy,
     }
 }
 
-// Draws a laid-out block whose layout box (boxWidth x boxHeight) has its top
-// left at (originX, originY) of layout space. With keep, the target is a
-// scratch surface of the text's source words, taken glyph by glyph into keep.
-void DrawBlock(TextTarget& t, const ResolvedFont& font, float size, TextBlock& block, UINT flags, float originX,
-               float originY, float boxWidth, float boxHeight, uint32_t colour, KeptSources* keep = nullptr)
+// A glyph of a laid-out block as it goes onto the target: at a whole pixel
+// (blit, its top left at left, top) or sampled under a turning or scaling
+// map (its top left at gx, gy of layout space).
+struct GlyphOnTarget {
+    const GlyphImage* g;
+    bool blit;
+    int left, top;
+    double gx, gy;
+};
+
+// The glyphs of a laid-out block whose layout box (boxWidth x boxHeight)
+// has its top left at (originX, originY) of layout space, in drawing order.
+void PlaceBlock(const TextTarget& t, const ResolvedFont& font, float size, TextBlock& block, UINT flags,
+                float originX, float originY, float boxWidth, float boxHeight, std::vector<GlyphOnTarget>* out)
 {
-    if ((colour >> 24) == 0 || t.x0 >= t.x1 || t.y0 >= t.y1)
-        return;
     std::vector<float> lineX(block.lineWidths.size());
     float top;
     Align(block, flags, boxWidth, boxHeight, lineX.data(), &top);
@@ -565,24 +571,131 @@ void DrawBlock(TextTarget& t, const ResolvedFont& font, float size, TextBlock& b
                 sub = 0;
             }
             const GlyphImage* g = GetGlyph(font.face, size, p.codePoint, sub, font.embolden);
-            if (g && g->width > 0 && std::fabs(whole) < 1e7 && std::fabs(y) < 1e7) {
-                const int left = static_cast<int>(whole) + g->left, top = static_cast<int>(std::lround(y)) - g->top;
-                BlitGlyph(t, *g, left, top, colour);
-                if (keep)
-                    TakeScratchRows(t.texels, t.width, std::max(left, t.x0), std::max(top, t.y0),
-                                    std::min(left + g->width, t.x1), std::min(top + g->height, t.y1), keep);
-            }
+            if (g && g->width > 0 && std::fabs(whole) < 1e7 && std::fabs(y) < 1e7)
+                out->push_back({g, true, static_cast<int>(whole) + g->left, static_cast<int>(std::lround(y)) - g->top,
+                                0, 0});
         } else {
             const GlyphImage* g = GetGlyph(font.face, size, p.codePoint, 0, font.embolden);
-            if (g) {
-                SampleGlyph(t, *g, penX + g->left, baseline - g->top, colour);
-                if (keep && g->width > 0 && g->height > 0) {
-                    const SampleBox b = BoxOnTarget(t, *g, penX + g->left, baseline - g->top);
-                    TakeScratchRows(t.texels, t.width, b.xa, b.ya, b.xb, b.yb, keep);
-                }
-            }
+            if (g)
+                out->push_back({g, false, 0, 0, penX + g->left, baseline - g->top});
         }
     }
+}
+
+// One placed glyph onto t. With keep, t is a scratch surface of the text's
+// source words, taken into keep.
+void DrawPlaced(const TextTarget& t, const GlyphOnTarget& p, uint32_t colour, KeptSources* keep)
+{
+    const GlyphImage& g = *p.g;
+    if (p.blit) {
+        BlitGlyph(t, g, p.left, p.top, colour);
+        if (keep)
+            TakeScratchRows(t.texels, t.width, std::max(p.left, t.x0), std::max(p.top, t.y0),
+                            std::min(p.left + g.width, t.x1), std::min(p.top + g.height, t.y1), keep);
+        return;
+    }
+    SampleGlyph(t, g, p.gx, p.gy, colour);
+    if (keep && g.width > 0 && g.height > 0) {
+        const SampleBox b = BoxOnTarget(t, g, p.gx, p.gy);
+        TakeScratchRows(t.texels, t.width, b.xa, b.ya, b.xb, b.yb, keep);
+    }
+}
+
+// Draws a laid-out block whose layout box (boxWidth x boxHeight) has its top
+// left at (originX, originY) of layout space. With keep, the target is a
+// scratch surface of the text's source words, taken glyph by glyph into keep.
+void DrawBlock(TextTarget& t, const ResolvedFont& font, float size, TextBlock& block, UINT flags, float originX,
+               float originY, float boxWidth, float boxHeight, uint32_t colour, KeptSources* keep = nullptr)
+{
+    if ((colour >> 24) == 0 || t.x0 >= t.x1 || t.y0 >= t.y1)
+        return;
+    static std::vector<GlyphOnTarget> placed; // GUI thread
+    placed.clear();
+    PlaceBlock(t, font, size, block, flags, originX, originY, boxWidth, boxHeight, &placed);
+    for (const GlyphOnTarget& p : placed)
+        DrawPlaced(t, p, colour, keep);
+}
+
+// A block's glyphs waiting among the draws for the target (the glyph
+// images copied: the batch may be drawn after the cache changes), drawn a
+// band of rows at a time, each row as DrawBlock draws it.
+class QueuedText final : public RasterRowDraw {
+public:
+    QueuedText(const TextTarget& t, uint32_t colour, const std::vector<GlyphOnTarget>& placed)
+        : t_(t), colour_(colour), placed_(placed)
+    {
+        size_t bytes = 0;
+        for (const GlyphOnTarget& p : placed_)
+            bytes += static_cast<size_t>(p.g->width) * static_cast<size_t>(p.g->height);
+        coverage_.resize(bytes);
+        images_.reserve(placed_.size());
+        size_t at = 0;
+        row0 = INT32_MAX;
+        row1 = INT32_MIN;
+        for (GlyphOnTarget& p : placed_) {
+            GlyphImage copy = *p.g;
+            const size_t n = static_cast<size_t>(copy.width) * static_cast<size_t>(copy.height);
+            if (n > 0)
+                std::memcpy(coverage_.data() + at, p.g->coverage, n);
+            copy.coverage = coverage_.data() + at;
+            at += n;
+            images_.push_back(copy);
+            p.g = &images_.back();
+            int ya = 0, yb = 0, xa = 0, xb = 0;
+            if (p.blit) {
+                xa = std::max(p.left, t.x0), xb = std::min(p.left + copy.width, t.x1);
+                ya = std::max(p.top, t.y0), yb = std::min(p.top + copy.height, t.y1);
+            } else {
+                const SampleBox b = BoxOnTarget(t, copy, p.gx, p.gy);
+                xa = b.xa, xb = b.xb, ya = b.ya, yb = b.yb;
+            }
+            if (xa < xb && ya < yb) {
+                row0 = std::min(row0, ya);
+                row1 = std::max(row1, yb);
+                pixels += static_cast<double>(xb - xa) * (yb - ya);
+            }
+        }
+        if (row0 >= row1)
+            row0 = row1 = 0;
+    }
+
+    void Rows(const RasterSurface&, int y0, int y1) const override
+    {
+        TextTarget band = t_;
+        band.y0 = std::max(t_.y0, y0);
+        band.y1 = std::min(t_.y1, y1);
+        if (band.y0 >= band.y1)
+            return;
+        for (const GlyphOnTarget& p : placed_)
+            DrawPlaced(band, p, colour_, nullptr);
+    }
+
+private:
+    TextTarget t_;
+    uint32_t colour_;
+    std::vector<GlyphOnTarget> placed_;
+    std::vector<GlyphImage> images_;
+    std::vector<uint8_t> coverage_;
+};
+
+// Draws a laid-out block, or queues it among the draws waiting for the
+// context's bound target (t is that target's); draws wait no longer then.
+void DrawOrQueueBlock(ID3D11DeviceContext* context, TextTarget& t, const ResolvedFont& font, float size,
+                      TextBlock& block, UINT flags, float originX, float originY, float boxWidth, float boxHeight,
+                      uint32_t colour)
+{
+    if ((colour >> 24) == 0 || t.x0 >= t.x1 || t.y0 >= t.y1)
+        return;
+    std::vector<GlyphOnTarget> placed;
+    PlaceBlock(t, font, size, block, flags, originX, originY, boxWidth, boxHeight, &placed);
+    if (placed.empty())
+        return;
+    if (context && GpuQueueRowDraw(context, std::make_unique<QueuedText>(t, colour, placed)))
+        return;
+    if (context)
+        context->Flush();
+    for (const GlyphOnTarget& p : placed)
+        DrawPlaced(t, p, colour, nullptr);
 }
 
 // Texts drawn again the same way, at the same place on a target of the same
@@ -610,7 +723,7 @@ void AddKeyBytes(std::string& key, const T& value)
 }
 
 // Lays the text out and draws it, or blends its kept words.
-void DrawKeptText(TextTarget& t, const TextDraw& d)
+void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d)
 {
     auto drawFresh = [&d](TextTarget& target, KeptSources* keep) {
         TextBlock block;
@@ -618,8 +731,15 @@ void DrawKeptText(TextTarget& t, const TextDraw& d)
             DrawBlock(target, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
                       d.colour, keep);
     };
+    // Drawn afresh onto the target: among the draws waiting for it.
+    auto queueFresh = [&d, context, &t] {
+        TextBlock block;
+        if (LayOut(*d.font, d.size, d.text, d.length, &block))
+            DrawOrQueueBlock(context, t, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth,
+                             d.boxHeight, d.colour);
+    };
     if (!DrawMemo::Enabled()) {
-        drawFresh(t, nullptr);
+        queueFresh();
         return;
     }
     static std::string key;
@@ -638,9 +758,11 @@ void DrawKeptText(TextTarget& t, const TextDraw& d)
     key.append(reinterpret_cast<const char*>(d.text), d.length * sizeof(WCHAR));
     SourceMemo::Entry* e = g_textMemo.Find(key);
     if (!e) {
-        drawFresh(t, nullptr);
+        queueFresh();
         return;
     }
+    if (context)
+        context->Flush();
     if (!e->kept) {
         TextTarget scratch = t;
         scratch.texels = g_textMemo.Scratch(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
@@ -822,7 +944,7 @@ public:
             return;
         ClipTo(target, clipRect);
         FW1_RECTF r = layoutRect ? *layoutRect : FW1_RECTF{0, 0, 0, 0};
-        DrawKeptText(target, {font, size, text, std::char_traits<char16_t>::length(text), flags, r.Left, r.Top,
+        DrawKeptText(context, target, {font, size, text, std::char_traits<char16_t>::length(text), flags, r.Left, r.Top,
                               r.Right - r.Left, r.Bottom - r.Top, colour});
     }
 
@@ -838,8 +960,8 @@ public:
         if (!font)
             return;
         ClipTo(target, clipRect);
-        DrawBlock(target, *font, l->GetFontSize(), block, flags, originX, originY, l->MaxWidth(), l->MaxHeight(),
-                  colour);
+        DrawOrQueueBlock(context, target, *font, l->GetFontSize(), block, flags, originX, originY, l->MaxWidth(),
+                         l->MaxHeight(), colour);
     }
 
     HRESULT GetDWriteFactory(IDWriteFactory** factory) override

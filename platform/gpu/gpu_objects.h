@@ -233,6 +233,12 @@ private:
 // are current (context.cpp). Null or a settled texture: nothing to do.
 void SettlePendingDraws(GpuTexture* texture);
 
+// The context's bound target as it is, draws still waiting for it (no reference taken).
+GpuRenderTargetView* GpuPeekRenderTarget(ID3D11DeviceContext* context);
+// Queues a draw of the caller's own among the draws waiting for the bound
+// target, in their order; false when it must be drawn now, after Flush.
+bool GpuQueueRowDraw(ID3D11DeviceContext* context, std::unique_ptr<RasterRowDraw> draw);
+
 // Creates the immediate context of a device (context.cpp).
 GpuContext* CreateGpuContext(GpuDevice* device);
 void ReleaseGpuContext(GpuContext* context);

@@ -6,6 +6,7 @@
 // pixel centres. Programs and blend modes are template parameters chosen once
 // a draw, so the pixel loops make no indirect calls.
 #include "platform/gpu/raster.h"
+#include "platform/gpu/draw_memo.h"
 #include "platform/gpu/pixel_blend.h"
 #include "platform/gpu/raster_bands.h"
 #include "platform/tvl_assert.h"
@@ -51,6 +52,21 @@ struct OverSpan {
         lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
         hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
         return _mm_packus_epi16(lo, hi);
+    }
+
+    // Blend for n of at least 4, four a step: the last step ends at word n,
+    // from the words as they were before the span, so the words it shares
+    // with the step before come out as that step made them.
+    RASTER_INLINE void BlendFour(uint32_t* dst, int n) const
+    {
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + n - 4));
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Four(d));
+        }
+        if (i < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), Four(last));
     }
 
     RASTER_INLINE void Blend(uint32_t* dst, size_t n) const
@@ -321,6 +337,36 @@ RASTER_INLINE bool ClearFive(uint8_t run)
     return static_cast<uint8_t>(run - 0x45) < 0x3B;
 }
 
+// BlendBilinearOneToOne where the across fraction is 0 (a label on a whole
+// column): the lerp across by weight 0 gives each column's down step
+// itself, so each pixel is its column lerped down, tinted and blended Over,
+// four a step; a step whose eight taps all have alpha 0 is left out (its
+// samples have alpha 0). The last step ends at pixel n from the target
+// words as they were before the row, as BlendBilinearOneToOne's does.
+void BlendColumnsOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fy,
+                          uint32_t colour)
+{
+    const DownLerp down(fy);
+    const TintOver over(colour);
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto step = [&](int k, __m128i d) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(t, b), alpha), zero)) == 0xFFFF)
+            return;
+        const __m128i lo = down.Lerp(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i hi = down.Lerp(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), over.Four(lo, hi, d));
+    };
+    const int w = n - 4;
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + w));
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        step(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k)));
+    if (k < n)
+        step(w, last);
+}
+
 // The same samples as CopyBilinearOneToOne, each tinted by colour as
 // Modulate does and blended over the target as OverInline does (a glyph of
 // a bitmap font at its own size): four pixels a step in 16-bit lanes, where
@@ -340,6 +386,10 @@ void BlendBilinearOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint
     if (n < 4) {
         for (int k = 0; k < n; k++)
             dst[k] = OverInline(Modulate(BilinearPair(top + k, bottom + k, fx, fy), colour), dst[k]);
+        return;
+    }
+    if (fx == 0) {
+        BlendColumnsOneToOne(dst, n, top, bottom, fy, colour);
         return;
     }
     const DownLerp down(fy);
@@ -586,7 +636,12 @@ struct ColourShader {
         if constexpr (Flat) {
             uint32_t c = colour.flat;
             uint32_t alpha = c >> 24;
-            if (rowWidth >= 4 && (alpha == 255 || (alpha != 0 && B == BlendMode::Over))) {
+            if (x1 - x0 >= 4 && (alpha == 255 || (alpha != 0 && B == BlendMode::Over))) {
+                if (alpha == 255)
+                    FillWords(row + x0, static_cast<size_t>(x1 - x0), c);
+                else
+                    over.BlendFour(row + x0, x1 - x0);
+            } else if (rowWidth >= 4 && (alpha == 255 || (alpha != 0 && B == BlendMode::Over))) {
                 if (alpha == 255) {
                     const __m128i fill = _mm_set1_epi32(static_cast<int>(c));
                     ChangeRow(row, x0, x1, rowWidth, [fill](__m128i) { return fill; });
@@ -2060,7 +2115,25 @@ struct BandDraw {
     int count = 0;
     Assembly assembly = Assembly::List;
     bool flat = false;
+    const KeptSources* kept = nullptr; // then one entry of the kept words' rows
+    const RasterRowDraw* rowDraw = nullptr; // then one entry of its rows
 };
+
+// A kept draw's rows as one entry; about its words as its pixels.
+double MeasureKept(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int* row1)
+{
+    const std::vector<KeptSegment>& s = d.kept->segments;
+    int32_t top = 0, bottom = 0;
+    if (d.job.target.pixels && !s.empty()) {
+        top = s.front().y;
+        bottom = s.back().y + 1;
+        *row0 = std::min(*row0, top);
+        *row1 = std::max(*row1, bottom);
+    }
+    rows.push_back(top);
+    rows.push_back(bottom);
+    return static_cast<double>(d.kept->words.size());
+}
 
 // Notes each triangle's rows in rows (two words a triangle; an empty range
 // for one that draws nothing): the range holds every row whose pixel
@@ -2069,6 +2142,19 @@ struct BandDraw {
 // clipped bounding box) and widens [row0, row1) by its rows.
 double MeasureDraw(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int* row1)
 {
+    if (d.kept)
+        return MeasureKept(d, rows, row0, row1);
+    if (d.rowDraw) {
+        const RasterRowDraw& r = *d.rowDraw;
+        const bool some = d.job.target.pixels && r.row0 < r.row1;
+        rows.push_back(some ? r.row0 : 0);
+        rows.push_back(some ? r.row1 : 0);
+        if (some) {
+            *row0 = std::min(*row0, r.row0);
+            *row1 = std::max(*row1, r.row1);
+        }
+        return r.pixels;
+    }
     const RasterJob& job = d.job;
     const int n = TriangleCount(d.count, d.assembly);
     const size_t first = rows.size();
@@ -2169,7 +2255,11 @@ void RasterizeBand(void* arg, int band)
         RasterJob job = w.job;
         job.clipY0 = std::max(job.clipY0, y0);
         job.clipY1 = std::min(job.clipY1, y1);
-        if (job.clipY0 < job.clipY1)
+        if (w.kept)
+            BlendKeptRows(*w.kept, job.target, y0, y1);
+        else if (w.rowDraw)
+            w.rowDraw->Rows(job.target, y0, y1);
+        else if (job.clipY0 < job.clipY1)
             RasterizeRows(job, w.v, w.count, w.assembly, w.flat,
                           TriangleSelection{group, static_cast<int>(e - group), d.firstTriangle[k]});
     }
@@ -2237,7 +2327,11 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
     }
     for (int i = 0; i < n; i++) {
         const BandDraw& w = draws[i];
-        if (w.job.target.pixels && w.count >= 3 && w.job.clipX0 < w.job.clipX1 && w.job.clipY0 < w.job.clipY1)
+        if (w.kept)
+            BlendKeptRows(*w.kept, w.job.target, INT32_MIN, INT32_MAX);
+        else if (w.rowDraw)
+            w.rowDraw->Rows(w.job.target, INT32_MIN, INT32_MAX);
+        else if (w.job.target.pixels && w.count >= 3 && w.job.clipX0 < w.job.clipX1 && w.job.clipY0 < w.job.clipY1)
             RasterizeRows(w.job, w.v, w.count, w.assembly, w.flat);
     }
 }
@@ -2258,12 +2352,14 @@ void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t spl
         return;
     // A batch holds whole triangles; the bands' row bookkeeping counts on it.
     for (int i = 0; i < n; i++)
-        TVL_ASSERT(runs[i].count >= 0 && runs[i].count % 3 == 0);
+        TVL_ASSERT(runs[i].kept || runs[i].rows || (runs[i].count >= 0 && runs[i].count % 3 == 0));
     // The caller's thread only, like the context.
     static thread_local std::vector<BandDraw> draws;
     draws.clear();
     for (int i = 0; i < n; i++)
-        draws.push_back(BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat});
+        draws.push_back(
+            BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat, runs[i].kept,
+                     runs[i].rows});
     RasterizeDraws(draws.data(), n, bands, splitPixels);
 }
 

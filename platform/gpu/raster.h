@@ -114,12 +114,30 @@ constexpr int64_t kShareFactor = 12;
 void RasterizeTriangleList(const RasterJob& job, const RasterVertex* vertices, int count);
 void RasterizeTriangleStrip(const RasterJob& job, const RasterVertex* vertices, int count);
 
+struct KeptSources;
+
+// Pixels a caller fills itself (the text renderer's glyphs), drawn in its
+// place among a batch's runs: Rows changes only target rows in [y0, y1) and
+// within [row0, row1), each row the same however the rows are cut.
+class RasterRowDraw {
+public:
+    virtual ~RasterRowDraw() = default;
+    virtual void Rows(const RasterSurface& target, int y0, int y1) const = 0;
+    int row0 = 0, row1 = 0;
+    double pixels = 0; // about how many it changes
+};
+
 // A run of triangle-list vertices of one state; flat: all of one colour.
+// Or, with kept, a draw's kept source words (draw_memo.h) blended Over in
+// its place among the runs (job: the target and clip; no vertices); or,
+// with rows, a caller's own draw.
 struct RasterRun {
     RasterJob job;
     const RasterVertex* vertices = nullptr;
     int count = 0;
     bool flat = false;
+    const KeptSources* kept = nullptr;
+    const RasterRowDraw* rows = nullptr;
 };
 
 // Draws the runs in order into one target. When together they cover at least

@@ -221,3 +221,57 @@ TEST_F(GpuDrawMemoTest, APictureThatIsAlsoATargetIsNeverKept)
 }
 
 } // namespace
+
+// Kept pictures between fresh boxes and pictures drawn over and under them,
+// as a traffic layer draws symbols between labels: blended in their place
+// among the batch's draws, on one thread and cut into bands on three, they
+// leave what drawing every frame afresh leaves.
+TEST(GpuDrawMemoBatch, KeptPicturesAmongFreshDrawsInBandsAndOnThreads)
+{
+    constexpr int w = 320, h = 240;
+    auto frame = [](TestDevice& gpu, ID3D11ShaderResourceView* sprite, ID3D11ShaderResourceView* opaque, int moved) {
+        gpu.Clear(0xFF203040u);
+        uint32_t r = 777;
+        auto next = [&r](float range) {
+            r = r * 1103515245u + 12345u;
+            return static_cast<float>((r >> 8) % 10000) / 10000.0f * range;
+        };
+        for (int i = 0; i < 120; i++) {
+            float x = next(w), y = next(h);
+            // The same places every frame: kept from the second on.
+            TurnedQuad(gpu, i % 4 ? sprite : opaque, x, y, 6 + next(20), next(6.3f), 0xFFFFFFFFu);
+            // A fresh box and picture by it, somewhere else each frame, over
+            // this symbol and under the next.
+            float bx = x + next(30) - 15 + static_cast<float>(moved % 7) * 0.37f, by = y + next(20) - 10;
+            gpu.Quad("Render1", bx, by, bx + 30 + next(20), by + 14, 0x7F000000u + static_cast<uint32_t>(i));
+            gpu.Quad("Render", bx + 2 + static_cast<float>(moved % 3), by + 1, bx + 26, by + 13, 0xFF7FFF00u, sprite);
+        }
+    };
+    for (int threads : {1, 3}) {
+        for (int64_t split : {int64_t{-1}, int64_t{0}, int64_t{64}}) {
+            GpuRasterThreadsForNewDevices(threads, split);
+            TestDevice gpu(w, h);
+            GpuRasterThreadsForNewDevices(0, -1);
+            ASSERT_TRUE(gpu.Ready());
+            ID3D11ShaderResourceView* sprite = gpu.MakeTexture(32, 32, SpriteTexels(32));
+            ID3D11ShaderResourceView* opaque = gpu.MakeTexture(40, 40, OpaqueTexels(40));
+            auto drawn = [&](bool keep, int moved) {
+                GpuKeepRepeatedDraws(keep);
+                frame(gpu, sprite, opaque, moved);
+                std::vector<uint32_t> p;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < w; x++)
+                        p.push_back(gpu.Pixel(x, y));
+                return p;
+            };
+            for (int moved = 0; moved < 4; moved++) {
+                const std::vector<uint32_t> fresh = drawn(false, moved);
+                ASSERT_EQ(drawn(true, moved), fresh) << threads << " threads, split " << split << ", frame " << moved;
+            }
+            EXPECT_GT(GpuKeptDrawWords(gpu.context), 0u);
+            sprite->Release();
+            opaque->Release();
+            GpuKeepRepeatedDraws(true);
+        }
+    }
+}

@@ -578,8 +578,11 @@ TEST(GpuRasterGlyphs, GlyphsAtTheirOwnSizeBlendAsSampleTintAndOverDo)
         std::vector<uint32_t> want = pixels;
         static const uint32_t colours[] = {0xFFFFFFFFu, 0xFF7FFF00u, 0x80FFFFFFu, 0x7F102030u};
         const uint32_t colour = random() % 5 ? colours[random() % 4] : static_cast<uint32_t>(random());
-        const float x0 = static_cast<float>(random() % 24) + static_cast<float>(random() % 256) / 256 - 2;
-        const float y0 = static_cast<float>(random() % 16) + static_cast<float>(random() % 256) / 256 - 2;
+        // A third on whole columns, half of those on whole rows too (labels
+        // are placed so), where the steps across take each column's texel.
+        const bool wholeX = seed % 3 == 0, wholeY = seed % 6 == 0;
+        const float x0 = static_cast<float>(random() % 24) + (wholeX ? 0 : static_cast<float>(random() % 256) / 256) - 2;
+        const float y0 = static_cast<float>(random() % 16) + (wholeY ? 0 : static_cast<float>(random() % 256) / 256) - 2;
         RasterJob job;
         job.target = {pixels.data(), width, height, width};
         job.clipX1 = width;

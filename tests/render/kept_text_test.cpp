@@ -7,6 +7,7 @@
 #include "render/textures.h"
 #include "tests/render/render_fixture.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,3 +87,42 @@ TEST_F(KeptTextTest, AnotherTextOrPlaceIsDrawnAfresh)
 }
 
 } // namespace
+
+// Texts between boxes and lines, as the airway layer draws labels: queued
+// among the draws waiting for the target, drawn in bands on one thread and
+// on three, they leave what drawing every draw at once leaves.
+TEST_F(KeptTextTest, TextsAmongBatchedDrawsLeaveWhatDrawingAtOnceLeaves)
+{
+    auto frame = [](int moved) {
+        ClearTarget(0xFF102030u);
+        for (int i = 0; i < 40; i++) {
+            float x = static_cast<float>((i * 97) % 560), y = static_cast<float>((i * 53) % 440) + moved * 0.37f;
+            ScreenRect box{x, x + 70, y, y + 18};
+            DrawFilledQuad(&box, 0x9F203040u + static_cast<uint32_t>(i), 0.2f * i, QuadPlacement::VirtualScreen);
+            char label[32];
+            std::snprintf(label, sizeof label, "UL%03d %d", i, moved);
+            if (i % 3)
+                DrawTextRotated(12 + i % 5, x + 5, y + 4, 0xFFFFFFFFu - static_cast<uint32_t>(i), label, 0.1 * i, 5);
+            else
+                DrawFontString(14, x, y + 2, 0xC0FFFF80u, label, FW1_LEFT);
+        }
+    };
+    auto draw = [&](int threads, int64_t split, int batch, int moved) {
+        CleanupD3D();
+        GpuRasterThreadsForNewDevices(threads, split);
+        GpuBatchDrawsForNewDevices(batch);
+        EXPECT_EQ(InitD3D(nullptr), 0);
+        GpuRasterThreadsForNewDevices(0, -1);
+        GpuBatchDrawsForNewDevices(-1);
+        frame(moved);
+        return BackBuffer();
+    };
+    // Drawn afresh every time (the same texts would come kept otherwise).
+    GpuKeepRepeatedDraws(false);
+    for (int moved = 0; moved < 2; moved++) {
+        const std::vector<uint32_t> atOnce = draw(1, -1, 0, moved);
+        EXPECT_EQ(draw(1, -1, -1, moved), atOnce) << "one thread, frame " << moved;
+        EXPECT_EQ(draw(1, 0, -1, moved), atOnce) << "one thread in bands, frame " << moved;
+        EXPECT_EQ(draw(3, 0, -1, moved), atOnce) << "three threads, frame " << moved;
+    }
+}
