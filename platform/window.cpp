@@ -220,11 +220,19 @@ void MarkCausedResize(WindowRecord* record)
     record->causedResizeTick = SDL_GetTicks();
 }
 
-// Not while the user drags the window (the left button down).
+// Not while the user drags the window (the left button down), and not once
+// the window has another size than the program gave it: a manager that
+// frames the window late moves it but keeps its size, so that is a resize
+// by the user (or another program), which the window then follows.
 static bool PlacementHeld(const WindowRecord* record)
 {
-    return record->placing && (record->placeTick == 0 || SDL_GetTicks() - record->placeTick < PlacementHoldMs) &&
-           !(SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK);
+    if (!record->placing || (record->placeTick != 0 && SDL_GetTicks() - record->placeTick >= PlacementHoldMs) ||
+        (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK))
+        return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(record->sdl, &w, &h);
+    const RECT& want = record->wantedClient;
+    return w == want.right - want.left && h == want.bottom - want.top;
 }
 
 static void HoldAt(WindowRecord* record, const RECT& client)
@@ -309,16 +317,10 @@ void HoldPlacement(WindowRecord* record)
     }
     RECT now = ClientScreenRect(record);
     const RECT& want = record->wantedClient;
-    if ((now.left == want.left && now.top == want.top && now.right == want.right && now.bottom == want.bottom) ||
-        record->placeTries >= MaxPlacementTries)
+    if ((now.left == want.left && now.top == want.top) || record->placeTries >= MaxPlacementTries)
         return;
     record->placeTries++;
-    // The place first: a window manager may cut a size that would reach
-    // past the screen from where the window stands now.
-    if (now.left != want.left || now.top != want.top)
-        SDL_SetWindowPosition(record->sdl, want.left, want.top);
-    if (now.right - now.left != want.right - want.left || now.bottom - now.top != want.bottom - want.top)
-        SDL_SetWindowSize(record->sdl, want.right - want.left, want.bottom - want.top);
+    SDL_SetWindowPosition(record->sdl, want.left, want.top);
     MarkCausedResize(record);
 }
 
