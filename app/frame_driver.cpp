@@ -10,7 +10,10 @@
 #include "display/screen_buttons.h"
 #include "display/sprite_table.h"
 #include "maps/terrain_awareness.h"
+#include "platform/files.h"
+#include "platform/ini_sections.h"
 #include "platform/messagebox.h"
+#include "platform/profile.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "render/device.h"
@@ -63,6 +66,16 @@ void GetClientRectCached(RECT* out) { *out = CachedClientRect; }
 
 void SetLastSlowTickTime(float secondOfDay) { LastSlowTick = secondOfDay; }
 
+// The pictures load, and may say that one is missing, before the settings
+// reader runs: the language the settings keep is taken before them.
+static void LoadLanguageOfSettings()
+{
+    char code[5] = "";
+    GetPrivateProfileStringA(MainSection, "Language", "", code, sizeof code, IniFilePath);
+    if (static_cast<unsigned char>(code[0]) > ':')
+        LoadLanguage(code);
+}
+
 void StartDisplay(HWND window)
 {
     if (DisplayStarted)
@@ -71,6 +84,7 @@ void StartDisplay(HWND window)
     EnumerateLanguages();
     LoadLanguage("de");
     LocateProgramRoot();
+    LoadLanguageOfSettings();
     // Without a window the renderer could still draw into memory; the
     // program cannot, so a missing window ends it like a failed device.
     if (!window || InitD3D(window) != 0) {

@@ -101,6 +101,12 @@ const SoftkeyRow* FindSoftkeyRow(const SoftkeyPage& page, int key)
 
 void RunSoftkeyPageKey(int level, int key)
 {
+    // The map-type page places its keys when it is built: a key pressed
+    // before a frame built the page just opened acts on the page as it is
+    // shown next.
+    if (level == MenuMapTypes && Settings.Softkeys && level == Settings.Softkeylevel &&
+        (level != LastLevel || Settings.Softkeysublevel != LastSublevel))
+        BuildSoftkeyMenu(level, Settings.Softkeysublevel);
     const SoftkeyPage* page = FindKeyPage(level, Settings.Softkeysublevel);
     if (!page)
         return;

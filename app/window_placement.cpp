@@ -311,6 +311,10 @@ static void SaveFittedKeys(int clientWidth, int clientHeight)
     GetWindowPlacement(hwnd, &wp);
     int frameWidth = (outer.right - outer.left) - (client.right - client.left);
     int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+    // The last placement: the normal window comes back here from the small
+    // windows.
+    MainWindowState.windowX = wp.rcNormalPosition.left;
+    MainWindowState.windowY = wp.rcNormalPosition.top;
     SaveWindowKeys(wp.rcNormalPosition.left, wp.rcNormalPosition.top, clientWidth + frameWidth,
                    clientHeight + frameHeight, MainWindowState.showCommand);
 }

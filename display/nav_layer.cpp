@@ -377,6 +377,7 @@ static bool DrawStoredSnapshot()
     double x = CurrentFrame.offsetX * FrameZoom * MapScale + MapPanOffset.x;
     double y = CurrentFrame.offsetY * FrameZoom * MapScale - MapPanOffset.y;  // y up
     bool shifted = !(!Settings.AirportOverlay && Settings.NavAirport && !IsNearestPageShown());
+    RecaptureMovedNearestPage(x, y);
     if (DrawSnapshot(x, y, CurrentFrame.mapRotation, shifted))
         return true;
     BeginSnapshot(x, y);  // when it cannot capture, the layer lands on the screen

@@ -237,10 +237,26 @@ double LocalizerLabelFraction(double centreLat, double centreLon, double antenna
     return std::clamp(t, -0.1, 1.1);
 }
 
+// Past this many pixels of the map's move since the capture the NEAREST
+// page's snapshot is taken afresh.
+static const double NearestPageDrift = 2.0;
+
+void RecaptureMovedNearestPage(double x, double y)
+{
+    // The page's diagram has a scale of its own, not the map's: shifted with
+    // the map it slides away, off the map window within seconds at the
+    // highest map zooms. Captured again, it is centred on the map anew.
+    const SnapshotTargetState& s = SnapshotTarget;
+    if (IsNearestPageShown() && s.valid &&
+        (std::fabs(x - s.referenceX) > NearestPageDrift || std::fabs(y - s.referenceY) > NearestPageDrift))
+        InvalidateSnapshot();
+}
+
 void DrawNearestPanel(int width, int height)
 {
     double x = 0, y = 0;
     SnapshotOffset(&x, &y);
+    RecaptureMovedNearestPage(x, y);
     bool shifted = !(!Settings.AirportOverlay && Settings.NavAirport && !IsNearestPageShown());
     if (!DrawSnapshot(x, y, CurrentFrame.mapRotation, shifted)) {
         BeginSnapshot(x, y);

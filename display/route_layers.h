@@ -12,6 +12,9 @@ void DrawRouteLayers(float dt, int width, int height);
 // The NEAREST panel (the airport diagram) through the snapshot; the
 // navigation layer draws it between its airports and its navaids.
 void DrawNearestPanel(int width, int height);
+// Drops the stored snapshot of the NEAREST page once the map has moved a
+// little since it was taken (x, y: the map offset of SnapshotOffset).
+void RecaptureMovedNearestPage(double x, double y);
 
 // ---- the choices, for tests ----
 

@@ -436,6 +436,11 @@ static void PumpSdlEvents()
     while (SDL_PollEvent(&e))
         if (!DropWhileModal(&e))
             TranslateSdlEvent(&e);
+    for (int i = 0; i < WindowRecordCount(); ++i) {
+        WindowRecord* record = WindowRecordAt(i);
+        if (record->used && record->sdl)
+            HoldPlacement(record);
+    }
 }
 
 static void EndQuietSizeMoves()

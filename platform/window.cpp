@@ -10,6 +10,10 @@
 #include "platform/termination.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#ifdef TVL_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -164,10 +168,32 @@ RECT FrameInsets(DWORD style)
     return insets;
 }
 
+// The client area's place as the X server has it where there is one: SDL's
+// own lags when the window manager moves the frame without telling the
+// client.
+static bool ServerClientOrigin(const WindowRecord* record, int* x, int* y)
+{
+#ifdef TVL_HAVE_X11
+    if (IsHeadlessVideo())
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(record->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    ::Window child = 0;
+    return XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+#else
+    (void)record, (void)x, (void)y;
+    return false;
+#endif
+}
+
 RECT ClientScreenRect(const WindowRecord* record)
 {
     int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(record->sdl, &x, &y);
+    if (!ServerClientOrigin(record, &x, &y))
+        SDL_GetWindowPosition(record->sdl, &x, &y);
     SDL_GetWindowSize(record->sdl, &w, &h);
     return RECT{x, y, x + w, y + h};
 }
@@ -183,6 +209,10 @@ RECT OuterRect(const WindowRecord* record)
 bool IsMaximizedNow(const WindowRecord* record) { return record->state == ShowState::Maximized; }
 
 static const uint32_t CausedResizeAnswerMs = 250;
+// How long a placement is held against the window manager, and how often it
+// is put back in that time.
+static const uint32_t PlacementHoldMs = 1500;
+static const int MaxPlacementTries = 4;
 
 void MarkCausedResize(WindowRecord* record)
 {
@@ -190,9 +220,33 @@ void MarkCausedResize(WindowRecord* record)
     record->causedResizeTick = SDL_GetTicks();
 }
 
+// Not while the user drags the window (the left button down), and not once
+// the window has another size than the program gave it: a manager that
+// frames the window late moves it but keeps its size, so that is a resize
+// by the user (or another program), which the window then follows.
+static bool PlacementHeld(const WindowRecord* record)
+{
+    if (!record->placing || (record->placeTick != 0 && SDL_GetTicks() - record->placeTick >= PlacementHoldMs) ||
+        (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK))
+        return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(record->sdl, &w, &h);
+    const RECT& want = record->wantedClient;
+    return w == want.right - want.left && h == want.bottom - want.top;
+}
+
+static void HoldAt(WindowRecord* record, const RECT& client)
+{
+    record->wantedClient = client;
+    record->placing = true;
+    record->placeTick = 0;
+    record->placeTries = 0;
+}
+
 bool CausedResizeJustNow(const WindowRecord* record)
 {
-    return record->causedResize && SDL_GetTicks() - record->causedResizeTick < CausedResizeAnswerMs;
+    return (record->causedResize && SDL_GetTicks() - record->causedResizeTick < CausedResizeAnswerMs) ||
+           PlacementHeld(record);
 }
 
 int SizeKindOf(const WindowRecord* record)
@@ -232,13 +286,41 @@ void ReportSize(WindowRecord* record, int kind, bool send)
 static void PlaceOuterRect(WindowRecord* record, const RECT& outer, bool move, bool size)
 {
     RECT insets = FrameInsets(record->style);
+    RECT client = ClientScreenRect(record);
+    int w = client.right - client.left, h = client.bottom - client.top;
     if (size) {
-        int w = std::max<LONG>(1, outer.right - outer.left - insets.left - insets.right);
-        int h = std::max<LONG>(1, outer.bottom - outer.top - insets.top - insets.bottom);
+        w = std::max<LONG>(1, outer.right - outer.left - insets.left - insets.right);
+        h = std::max<LONG>(1, outer.bottom - outer.top - insets.top - insets.bottom);
         SDL_SetWindowSize(record->sdl, w, h);
     }
-    if (move)
-        SDL_SetWindowPosition(record->sdl, outer.left + insets.left, outer.top + insets.top);
+    if (move) {
+        client.left = outer.left + insets.left;
+        client.top = outer.top + insets.top;
+        SDL_SetWindowPosition(record->sdl, client.left, client.top);
+    }
+    MarkCausedResize(record);
+    if (!IsHeadlessVideo())
+        HoldAt(record, RECT{client.left, client.top, client.left + w, client.top + h});
+}
+
+void HoldPlacement(WindowRecord* record)
+{
+    if (!record->placing)
+        return;
+    // The time runs from the first pass of the event pump after the
+    // placement: the start-up may keep the pump waiting for seconds.
+    if (record->placeTick == 0)
+        record->placeTick = std::max<uint32_t>(1, SDL_GetTicks());
+    if (!PlacementHeld(record) || record->state != ShowState::Normal) {
+        record->placing = false;
+        return;
+    }
+    RECT now = ClientScreenRect(record);
+    const RECT& want = record->wantedClient;
+    if ((now.left == want.left && now.top == want.top) || record->placeTries >= MaxPlacementTries)
+        return;
+    record->placeTries++;
+    SDL_SetWindowPosition(record->sdl, want.left, want.top);
     MarkCausedResize(record);
 }
 
@@ -544,8 +626,14 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point)
 
 void KeepAbove(WindowRecord* record, bool above)
 {
+    // A window manager may move the window by its frame when its band
+    // changes: where it stands is held.
+    bool hold = !IsHeadlessVideo() && record->visible && record->state == ShowState::Normal && !record->inSizeMove;
+    RECT where = hold ? ClientScreenRect(record) : RECT{};
     SDL_SetWindowAlwaysOnTop(record->sdl, above ? SDL_TRUE : SDL_FALSE);
     record->keptAbove = above;
+    if (hold && !record->placing)
+        HoldAt(record, where);
 }
 
 static void SetTopmost(WindowRecord* record, bool topmost)

@@ -37,6 +37,13 @@ struct WindowRecord {
     uint32_t causedResizeTick = 0;
     bool inSizeMove = false;
     uint32_t lastResizeTick = 0;
+    // Where the program last put the client area. A window manager that
+    // frames the window late moves it by its frame (once or twice); while
+    // this holds, the window is put back.
+    bool placing = false;
+    RECT wantedClient = {};
+    uint32_t placeTick = 0;
+    int placeTries = 0;
 };
 
 // A live window of ours, or null for anything else (stale handles included).
@@ -54,6 +61,9 @@ RECT FrameInsets(DWORD style);
 // Client rectangle in screen coordinates.
 RECT ClientScreenRect(const WindowRecord* record);
 RECT OuterRect(const WindowRecord* record);
+// Puts a window that the window manager moved or sized after the program
+// placed it back where the program put it (run by the event pump).
+void HoldPlacement(WindowRecord* record);
 bool IsMaximizedNow(const WindowRecord* record);
 // The WM_SIZE kind of the window's show state.
 int SizeKindOf(const WindowRecord* record);

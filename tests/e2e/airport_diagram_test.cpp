@@ -180,3 +180,35 @@ TEST_F(AirportMapTest, NothingOfTheDiagramLandsOnTheBezel)
 }
 
 }  // namespace
+
+namespace {
+
+// The NEAREST page keeps its diagram round a flying aircraft at the highest
+// map zooms: shifted with the map since its capture, the diagram once slid
+// off the map window within a second from map zoom 17 on.
+TEST_F(AirportMapTest, NearestPageKeepsTheDiagramOfAFlyingAircraftAtHighMapZooms)
+{
+    UseDemoMapBackground(root.Path(), system);
+    Set("SelectedAirport", "NEAREST");
+    Set("AirportOverlay", "0");
+    Set("NavAirport", "1");
+    for (const char* zoom : {"17", "19"}) {
+        Set("Tile", zoom);
+        Child peer;
+        std::string peerOutput = root / (std::string("peer_") + zoom + ".out");
+        StartProxyPeer(&peer, {"--port", "0", "--leg", "90", "--lat", "53.625", "--lon", "9.98", "--speed", "160",
+                               "--duration", "300"},
+                       peerOutput);
+        std::string name = std::string("nearest_flying_") + zoom;
+        std::string script = "await " + peerOutput + " flight second 2\nsleep 3000\nwait 2\nshot " +
+                             (root / (name + ".png")) + "\nquit\n";
+        ASSERT_TRUE(RunMapProgramWithScript(&program, system, root.Path(), script, name + "_"));
+        KeepScreenshot(root / (name + ".png"));
+        Picture p;
+        ASSERT_TRUE(LoadPicture(root / (name + ".png"), &p)) << zoom;
+        EXPECT_GT(CountInMap(p, [](uint32_t c) { return Is(c, Background); }), 20000) << "no diagram at zoom " << zoom;
+        EXPECT_GT(CountInMap(p, [](uint32_t c) { return Is(c, Asphalt); }), 300) << "no runways at zoom " << zoom;
+    }
+}
+
+}  // namespace

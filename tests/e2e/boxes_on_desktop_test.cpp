@@ -43,13 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        if (program.Pid() > 0 && program.Wait(0) < 0) {
-            kill(program.Pid(), SIGTERM);
-            program.Wait(120);
-        }
-        x.Stop();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        unsetenv("DISPLAY");
+        x.StopWith(&program);
         ProgramEndToEnd::TearDown();
     }
 

@@ -170,7 +170,10 @@ TEST_F(MapBackgroundSoakTest, AMapChosenOnItsPageFillsALargeWindow)
 {
     // The terrain's shading would hide an empty side.
     Set("Terrainstate", "0");
-    script = "wait 100\nresize 1600 900\nwait 150\nshot " + (root / "large_start.png") +
+    // The resize ends (and the display takes the new size) once the window
+    // has kept its size for a while; idle passes before that run without
+    // frames, and fast, so the time is waited for.
+    script = "wait 100\nresize 1600 900\nsleep 1500\nwait 150\nshot " + (root / "large_start.png") +
              "\nkey 1\nwait 10\nkey 6\nwait 150\nshot " + (root / "large_chosen.png") + "\nquit\n";
     ASSERT_TRUE(RunMapProgramWithScript(&program, system, root.Path(), script, "large_"));
     for (const char* name : {"large_start.png", "large_chosen.png"}) {

@@ -450,3 +450,28 @@ TEST_F(MapTilesTest, TheServiceTilesArePurgedAtTheStartAndTheCountSavedAsZero)
     EXPECT_LE(counted, static_cast<int>(kept.size()));
     EXPECT_EQ(ReadFileText(mq + "/holiday.jpg"), "the user's");
 }
+
+namespace {
+
+// Started offline with the street map kept, then SAT chosen on the map-type
+// page: the word on the blank map names SAT, not the map left behind.
+TEST_F(MapTilesTest, TheBlankMapsWordNamesTheMapChosen)
+{
+    Set("SatMode", "4");
+    Set("Softkeys", "1");
+    Set("Softkeylevel", "0");
+    Set("Softkeysublevel", "0");
+    std::string script = "wait 100\nkey 1\nwait 10\nkey 1\nsleep 4000\nwait 5\nshot " + (root / "sat_chosen.png") +
+                         "\nquit\n";
+    ASSERT_TRUE(RunMapProgramWithScript(&program, system, root.Path(), script, "sat_word_"));
+    KeepScreenshot(root / "sat_chosen.png");
+    std::string log = Log();
+    size_t osm = log.find("Map OSM cannot load here");
+    size_t sat = log.find("Map SAT cannot load here");
+    EXPECT_NE(osm, std::string::npos) << log;
+    ASSERT_NE(sat, std::string::npos) << "SAT chosen, the word still names OSM\n" << log;
+    EXPECT_GT(sat, osm);
+    EXPECT_EQ(Get("SatMode"), "1");
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -119,6 +120,26 @@ TEST_F(ProgramProcessTest, ScriptedUserResizesAndTheNextStartComesBackThere)
     EXPECT_EQ(second.rcNormalPosition.left, first.rcNormalPosition.left);
     EXPECT_EQ(second.rcNormalPosition.right, first.rcNormalPosition.right);
     EXPECT_EQ(second.rcNormalPosition.bottom - second.rcNormalPosition.top, 450 + 31);
+}
+
+}  // namespace
+
+namespace {
+
+// The boxes of the start, those about a missing picture too, come in the
+// language the settings keep: the pictures once loaded before the settings
+// were read, and their box was always German.
+TEST_F(ProgramProcessTest, AMissingPictureIsToldInTheLanguageOfTheSettings)
+{
+    Set("Language", "en");
+    std::filesystem::remove(root / "Bitmaps/Fix.png");
+    setenv("TVL_EXIT_AFTER_FRAMES", "10", 1);
+    ASSERT_TRUE(program.StartSayingAll({std::string(TVL_ROOT_DIR) + "/System/tervalingo"}, root / "program.out",
+                                       system));
+    ASSERT_EQ(Wait(), 0);
+    std::string told = ReadFileText(root / "program.out");
+    EXPECT_EQ(CountLines(told, "The picture Fix.png could not be loaded."), 1) << told;
+    EXPECT_EQ(CountLines(told, "Das Bild"), 0) << told;
 }
 
 }  // namespace

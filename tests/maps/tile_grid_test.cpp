@@ -483,6 +483,25 @@ TEST_F(TileGridTest, AMapChosenOnTheMapTypePageIsLoadedOrTheScreenSaysItCannotBe
     Settings.Softkeylevel = 0;
 }
 
+// A key of the map-type page pressed before a frame built the page (the
+// page just opened, the machine busy) takes the map the page shows next: it
+// once found every key blank and did nothing.
+TEST_F(TileGridTest, AMapTypeKeyPressedBeforeThePageIsDrawnTakesItsMap)
+{
+    Settings.Softkeys = 1;
+    SetSoftkeyLevel(MenuMain, 0);
+    RebuildSoftkeys();
+    for (int32_t& id : MapTypeSoftkeyIds)
+        id = MapTypeBlankId;
+    SetSoftkeyLevel(MenuMapTypes, 0);
+    MapTypeMenuCommand(0);
+    EXPECT_EQ(MapTypeSoftkeyIds[0], -1) << "the page as shown: SAT first";
+    EXPECT_EQ(CurrentTileMapType.load(), 1);
+    ASSERT_TRUE(WaitFor([] { return IsTileGridComplete(); }, 60000));
+    SwapTileBanks();
+    Settings.Softkeylevel = 0;
+}
+
 // The message lives 10 s; a blank map keeps its word for as long as it is
 // shown (a start with a saved online map offline left the map blank and
 // silent once the first word had gone), without taking another's place and

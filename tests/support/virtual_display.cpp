@@ -238,6 +238,17 @@ bool VirtualDisplay::Screenshot(const std::string& path, Picture* out) const
     return SavePicture(*out, path);
 }
 
+void VirtualDisplay::StopWith(Child* program)
+{
+    if (program->Pid() > 0 && program->Wait(0) < 0) {
+        kill(program->Pid(), SIGTERM);
+        program->Wait(120);
+    }
+    Stop();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+}
+
 void VirtualDisplay::Stop()
 {
     if (manager_ > 0) {

@@ -3,6 +3,7 @@
 // yad, the map window). The server picks a free display itself.
 #pragma once
 
+#include "tests/support/child_process.h"
 #include "tests/support/screenshot.h"
 
 #include <chrono>
@@ -31,6 +32,9 @@ public:
     bool StartWindowManager();
     // Ends the server, which also ends every window still open on it.
     void Stop();
+    // Ends a program still running on the display (SIGTERM, bounded), then
+    // the server, and leaves the environment headless again.
+    void StopWith(Child* program);
     const std::string& Name() const { return name_; }
     // The first visible window whose title holds title, looked for until it
     // shows (bounded); empty when none came.
