@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libfreeimage-dev libsqlite3-dev zlib1g-dev libminizip-dev libexpat1-dev
+  libsdl2-dev libx11-dev libfreeimage-dev libsqlite3-dev zlib1g-dev libminizip-dev libexpat1-dev
   libdeflate-dev libjpeg-dev
   libcurl4-openssl-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-dejavu-core zenity yad mupdf-tools espeak-ng
