@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 
-uint8_t MapPanning = 0;
 int32_t FollowTrafficMode = 0;
 int32_t FollowedTargetIndex = -1;
 int32_t MapReloadRequest = 0;
@@ -29,19 +28,13 @@ PanPoint PanStart = {0, 0};
 float DragStartX = 0, DragStartY = 0;
 float FrameZoom = 1.0f;
 float MapScale = 1.0f;
-uint8_t BezelShown = 0;
 uint8_t TransparencyControls = 0;
 double CentreMapX = 0, CentreMapY = 0;
 double PreviousCentreMapX = 0, PreviousCentreMapY = 0;
 double PixelsPerDegreeLon = 0, PixelsPerDegreeLat = 0;
 double PixelsPer12Metres = 0;
-uint8_t PixelsPerDegreeKnown = 0;
 double GridFactorX = 1.0, GridFactorY = 1.0;
-int32_t CurrentChartLevel = 0;
-int32_t ChartZoomOutSteps = 0;
-int32_t ChartRotationDeg = 0;
 HeadingOverrideState HeadingOverride = {0, 0.0};
-std::atomic<uint8_t> TileMapFlag{1};
 ViewportRect MapViewportRect = {84, 40, 84 + 477, 40 + 351};
 ViewportRect FullScreenRect = {0, 0, 640, 480};
 ScreenPointI BezelMapCentre = {84 + 472 / 2, 40 + 319 / 2};

@@ -8,6 +8,7 @@
 #include "simlink/aircraft_values.h"
 #include "display/draw_helpers.h"
 #include "display/map_view.h"
+#include "maps/map_state.h"
 #include "render/picture_slot.h"
 #include "maps/terrain_data.h"
 #include "maps/tile_grid.h"
