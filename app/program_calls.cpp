@@ -31,6 +31,7 @@
 #include "display/track_traffic_layer.h"
 #include "maps/airport_charts.h"
 #include "maps/local_maps.h"
+#include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "maps/weather_radar.h"
 #include "navdata/airport_details.h"
@@ -151,6 +152,10 @@ void RegisterProgramCalls()
     charts.setShowFrameOff = SetShowFrameOff;
     charts.setSoftkeyLevel = SetSoftkeyLevel;
     SetAirportChartCalls(charts);
+
+    TerrainAwarenessCalls terrain;
+    terrain.screenPixelsPerDegree = GetScreenPixelsPerDegree;
+    SetTerrainAwarenessCalls(terrain);
 
     LocalMapCalls localMaps;
     localMaps.refreshMapAtMapCentre = RefreshMapAtMapCentre;

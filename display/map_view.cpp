@@ -115,16 +115,6 @@ void MapOffsetToLatLon(double* lon, double* lat, double dx, double dy)
         *lat += dy * kProbeDegrees / ddy / GridFactorY;
 }
 
-void PredictPosition(double* lat, double* lon, double seconds)
-{
-    double latRate = 0;
-    double lonRate = 0;
-    SimLinkGetVar(SimVarLatitudeRate, &latRate);
-    SimLinkGetVar(SimVarLongitudeRate, &lonRate);
-    *lat = MapCenter.latitude.load() + seconds * latRate;
-    *lon = MapCenter.longitude.load() + seconds * lonRate;
-}
-
 static double AirVectorAngleOf(double ax, double ay, double previous)
 {
     double angle = previous;

@@ -89,8 +89,6 @@ void ComputePixelsPerDegree();
 void GetScreenPixelsPerDegree(double* x, double* y);
 // Screen offset (dx, dy) from the centre back to longitude and latitude.
 void MapOffsetToLatLon(double* lon, double* lat, double dx, double dy);
-// The map centre moved on by the simulator's position rates for seconds.
-void PredictPosition(double* lat, double* lon, double seconds);
 // Ground vector, wind and the air vector; keeps TrackAngle and AirVectorAngle.
 void UpdateAirVector(int32_t* vectorLengthPx, double* speed, double* headingRad, double* airAngle);
 
