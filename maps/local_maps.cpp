@@ -18,7 +18,7 @@
 #include "simlink/aircraft_values.h"
 #include "display/map_georeference.h"
 #include "display/map_projection.h"
-#include "display/map_types.h"
+#include "maps/map_catalogue.h"
 #include "maps/map_state.h"
 #include "navdata/map_centre.h"
 #include "render/picture_slot.h"

@@ -5,7 +5,7 @@
 
 #include "platform/log.h"
 #include "config/settings.h"
-#include "display/map_types.h"
+#include "maps/map_catalogue.h"
 #include "maps/map_state.h"
 #include "navdata/map_centre.h"
 #include "maps/http_download.h"
