@@ -44,14 +44,6 @@ static const double kProbeDegrees = 0.2;
 
 bool IsMapHeadingHeld() { return ChartRotationDeg != 0; }
 
-float GetChartLevelFactor(int32_t level)
-{
-    static const float factors[5] = {1.0f, 0.5f, 0.333333f, 0.25f, 0.1666667f};
-    if (level < 0 || level > 4)
-        level = 0;
-    return factors[level];
-}
-
 // Map-pixel distance from the centre to the point 0.2 degree north-east.
 static void ProbeFromCentre(double* ddx, double* ddy)
 {

@@ -52,8 +52,6 @@ extern double PixelsPer12Metres;
 // Grid factors of the screen scale, set to 1.0 every frame.
 extern double GridFactorX, GridFactorY;
 
-// 1.0, 0.5, 1/3, 0.25, 1/6 for levels 0..4; a level out of range counts as 0.
-float GetChartLevelFactor(int32_t level);
 // The zoom factor of the current local-map chart level.
 float GetChartLevelScale();
 

@@ -23,7 +23,7 @@
 #include "navdata/map_centre.h"
 #include "render/picture_slot.h"
 #include "display/text_boxes.h"
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 #include "maps/airport_charts.h"
 #include "maps/system_files.h"
 #include "maps/tile_cache.h"

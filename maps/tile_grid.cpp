@@ -13,7 +13,7 @@
 #include "config/status_message.h"
 #include "render/picture_slot.h"
 #include "maps/map_redraw.h"
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 #include "maps/terrain_data.h"
 #include "maps/tile_cache.h"
 #include "maps/tile_sources.h"
