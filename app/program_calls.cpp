@@ -16,6 +16,7 @@
 #include "config/layout_tables.h"
 #include "config/settings.h"
 #include "display/airport_view.h"
+#include "display/chart_view.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
 #include "display/keypad.h"
@@ -26,8 +27,10 @@
 #include "display/onscreen_keyboard.h"
 #include "display/screen_buttons.h"
 #include "display/softkey_pages.h"
+#include "display/sprite_draw.h"
 #include "display/sprite_table.h"
 #include "display/status_layer.h"
+#include "display/text_boxes.h"
 #include "display/track_traffic_layer.h"
 #include "maps/airport_charts.h"
 #include "maps/local_maps.h"
@@ -151,6 +154,11 @@ void RegisterProgramCalls()
     charts.setMouseButtonHeld = SetMouseButtonHeld;
     charts.setShowFrameOff = SetShowFrameOff;
     charts.setSoftkeyLevel = SetSoftkeyLevel;
+    charts.loadChartImage = LoadChartImage;
+    charts.fitChartToScreen = FitChartToScreen;
+    charts.drawThumbnail = [](const SpriteSlot* slot, float x, float y) {
+        DrawTextureScaled(slot, x, y, 0xFFFFFFFFu, 0.0f, 1.0f, QuadPlacement::MapPixels);
+    };
     SetAirportChartCalls(charts);
 
     TerrainAwarenessCalls terrain;
@@ -159,6 +167,11 @@ void RegisterProgramCalls()
 
     LocalMapCalls localMaps;
     localMaps.refreshMapAtMapCentre = RefreshMapAtMapCentre;
+    localMaps.showScreenMessage = ShowScreenMessage;
+    localMaps.loadMapGeoreference = LoadMapGeoreference;
+    localMaps.stagedGeoreferenceRefused = [] { return StagingGeoreference.kind == GeorefRefused; };
+    localMaps.applyMapGeoreference = ApplyMapGeoreference;
+    localMaps.loaderMapPixel = LatLonToLoaderMapPixel;
     SetLocalMapCalls(localMaps);
 
     WeatherRadarCalls radar;
