@@ -20,7 +20,7 @@
 #include "display/traffic_follow.h"
 #include "display/screen_buttons.h"
 #include "display/text_boxes.h"
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 #include "maps/local_maps.h"
 #include "maps/tile_grid.h"
 #include "navdata/nearest_airports.h"

@@ -16,6 +16,7 @@
 #include "config/layout_tables.h"
 #include "config/settings.h"
 #include "display/airport_view.h"
+#include "display/chart_view.h"
 #include "display/frame_renderer.h"
 #include "display/frame_update.h"
 #include "display/keypad.h"
@@ -26,11 +27,14 @@
 #include "display/onscreen_keyboard.h"
 #include "display/screen_buttons.h"
 #include "display/softkey_pages.h"
+#include "display/sprite_draw.h"
 #include "display/sprite_table.h"
 #include "display/status_layer.h"
+#include "display/text_boxes.h"
 #include "display/track_traffic_layer.h"
 #include "maps/airport_charts.h"
 #include "maps/local_maps.h"
+#include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "maps/weather_radar.h"
 #include "navdata/airport_details.h"
@@ -150,10 +154,24 @@ void RegisterProgramCalls()
     charts.setMouseButtonHeld = SetMouseButtonHeld;
     charts.setShowFrameOff = SetShowFrameOff;
     charts.setSoftkeyLevel = SetSoftkeyLevel;
+    charts.loadChartImage = LoadChartImage;
+    charts.fitChartToScreen = FitChartToScreen;
+    charts.drawThumbnail = [](const SpriteSlot* slot, float x, float y) {
+        DrawTextureScaled(slot, x, y, 0xFFFFFFFFu, 0.0f, 1.0f, QuadPlacement::MapPixels);
+    };
     SetAirportChartCalls(charts);
+
+    TerrainAwarenessCalls terrain;
+    terrain.screenPixelsPerDegree = GetScreenPixelsPerDegree;
+    SetTerrainAwarenessCalls(terrain);
 
     LocalMapCalls localMaps;
     localMaps.refreshMapAtMapCentre = RefreshMapAtMapCentre;
+    localMaps.showScreenMessage = ShowScreenMessage;
+    localMaps.loadMapGeoreference = LoadMapGeoreference;
+    localMaps.stagedGeoreferenceRefused = [] { return StagingGeoreference.kind == GeorefRefused; };
+    localMaps.applyMapGeoreference = ApplyMapGeoreference;
+    localMaps.loaderMapPixel = LatLonToLoaderMapPixel;
     SetLocalMapCalls(localMaps);
 
     WeatherRadarCalls radar;

@@ -17,7 +17,6 @@
 #include <cmath>
 
 float ScreenScaleX = 1.0f, ScreenScaleY = 1.0f, TextScale = 1.0f;
-OutlinePoint ScreenPointBuffer[ScreenPointCapacity];
 
 uint32_t DimmedColour(uint32_t colour, int dimLevel)
 {

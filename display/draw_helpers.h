@@ -17,11 +17,6 @@ uint32_t DimmedColour(uint32_t colour, int dimLevel);
 extern float ScreenScaleX, ScreenScaleY, TextScale;
 void SetScreenFactors(int clientWidth, int clientHeight);
 
-// One scratch array of points shared by every layer that hands a polyline or
-// an outline to the renderer; its contents live until the next layer.
-constexpr int ScreenPointCapacity = 10000;
-extern OutlinePoint ScreenPointBuffer[ScreenPointCapacity];
-
 // Text at a virtual-screen point in the current font size; alignment 0 left,
 // 1 centred, 2 right. The colour is dimmed.
 void DrawText(const char* text, float x, float y, uint32_t colour, int alignment);

@@ -22,7 +22,7 @@
 #include "maps/weather_radar.h"
 #include "display/status_text.h"
 #include "display/text_boxes.h"
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 #include "navdata/nav_tables.h"
 #include "simlink/route_navigation.h"
 #include "platform/sync.h"

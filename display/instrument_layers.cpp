@@ -15,6 +15,7 @@
 #include "display/softkey_pages.h"
 #include "display/sprite_draw.h"
 #include "display/status_text.h"
+#include "display/terrain_profile.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "maps/tile_grid.h"

@@ -1,9 +1,11 @@
-// Map types and the server map catalogue: which catalogue map covers the map
-// position, the catalogue fetched from the maker's server (or read back from
-// offline_catalogue.db), the maps that have a local tile store, and the flags
-// the map-type commands share with the tile loader.
+// Map types and the server map catalogue: the map-type commands, and the
+// catalogue fetched from the maker's server (or read back from
+// offline_catalogue.db). Which catalogue map covers the map position, the
+// maps with a local tile store and the flags shared with the tile loader are
+// in maps/map_catalogue.h.
 #pragma once
 
+#include "maps/map_catalogue.h"
 #include "maps/tile_stores.h"
 
 #include <vector>
@@ -21,34 +23,6 @@ void ReselectCurrentMap();
 int GetNoMapCounter();
 void ResetNoMapCounter();
 
-// The catalogue request: raised when a map change stops the tile loader so
-// that a local map (or a catalogue map) may take over from the tiles;
-// cleared once one has, or when the tiles are started again. While it is
-// raised the frame starts no tile grid of its own. threads: GUI thread and
-// tile loader.
-bool IsCatalogueRequestPending();
-void SetCatalogueRequest(bool pending);
-void ClearCatalogueRequest();
-// A tile-map zoom is ending. threads: GUI thread and tile loader.
-bool IsTileZoomEnding();
-void SetTileZoomEnding(bool ending);
-
-// The map types with a catalogue map at the map centre.
-void MarkMapTypeAvailable(int type);
-bool IsMapTypeAvailable(int type);
-// Every map type unavailable again (before the maps at a position are listed).
-void ClearMapTypeAvailability();
-void FindMapTypesAtPosition();
-// Selects the first map of the type that holds the manual position, else the
-// map centre, strictly inside its bounds; false (nothing changed) when none.
-bool SelectServerMapAtPosition(int type);
-bool SelectServerMapAt(int type, double latitude, double longitude);
-// Marks the maps of the type named name as having the local store storeId.
-bool MatchCatalogueStore(const char* name, int storeId, int type);
-bool ApplyCatalogueStores();
-// The first map with that store loses it (its store could not be opened).
-void DisableCatalogueMap(int storeId);
-
 // Fetches the catalogue (only while the program starts), else reads the
 // offline catalogue; returns the number of maps (0 for an empty or not yet
 // kept catalogue), or -1 when a kept catalogue cannot be read.
@@ -57,10 +31,6 @@ int LoadCatalogue(bool starting);
 // ("name;zoom;west;north;east;south;type;ext;airac").
 void ParseCatalogueList(const char* answer, std::vector<int>* ids);
 bool ParseCatalogueEntry(const char* answer, MapCatalogueRecord* record);
-
-// GUI thread: copies the catalogue selection and the map's extension into
-// the settings ServermapIndex and BitmapExtension.
-void SyncCatalogueSelection();
 
 // What it asks of the program above it, registered at start-up; a call
 // left as it is does nothing.

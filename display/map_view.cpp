@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 
-uint8_t MapPanning = 0;
 int32_t FollowTrafficMode = 0;
 int32_t FollowedTargetIndex = -1;
 int32_t MapReloadRequest = 0;
@@ -29,19 +28,13 @@ PanPoint PanStart = {0, 0};
 float DragStartX = 0, DragStartY = 0;
 float FrameZoom = 1.0f;
 float MapScale = 1.0f;
-uint8_t BezelShown = 0;
 uint8_t TransparencyControls = 0;
 double CentreMapX = 0, CentreMapY = 0;
 double PreviousCentreMapX = 0, PreviousCentreMapY = 0;
 double PixelsPerDegreeLon = 0, PixelsPerDegreeLat = 0;
 double PixelsPer12Metres = 0;
-uint8_t PixelsPerDegreeKnown = 0;
 double GridFactorX = 1.0, GridFactorY = 1.0;
-int32_t CurrentChartLevel = 0;
-int32_t ChartZoomOutSteps = 0;
-int32_t ChartRotationDeg = 0;
 HeadingOverrideState HeadingOverride = {0, 0.0};
-std::atomic<uint8_t> TileMapFlag{1};
 ViewportRect MapViewportRect = {84, 40, 84 + 477, 40 + 351};
 ViewportRect FullScreenRect = {0, 0, 640, 480};
 ScreenPointI BezelMapCentre = {84 + 472 / 2, 40 + 319 / 2};
@@ -50,14 +43,6 @@ ScreenPointI FullScreenCentre = {320, 240};
 static const double kProbeDegrees = 0.2;
 
 bool IsMapHeadingHeld() { return ChartRotationDeg != 0; }
-
-float GetChartLevelFactor(int32_t level)
-{
-    static const float factors[5] = {1.0f, 0.5f, 0.333333f, 0.25f, 0.1666667f};
-    if (level < 0 || level > 4)
-        level = 0;
-    return factors[level];
-}
 
 // Map-pixel distance from the centre to the point 0.2 degree north-east.
 static void ProbeFromCentre(double* ddx, double* ddy)
@@ -120,16 +105,6 @@ void MapOffsetToLatLon(double* lon, double* lat, double dx, double dy)
         *lon += dx * kProbeDegrees / ddx / GridFactorX;
     if (ddy != 0 && GridFactorY != 0)
         *lat += dy * kProbeDegrees / ddy / GridFactorY;
-}
-
-void PredictPosition(double* lat, double* lon, double seconds)
-{
-    double latRate = 0;
-    double lonRate = 0;
-    SimLinkGetVar(SimVarLatitudeRate, &latRate);
-    SimLinkGetVar(SimVarLongitudeRate, &lonRate);
-    *lat = MapCenter.latitude.load() + seconds * latRate;
-    *lon = MapCenter.longitude.load() + seconds * lonRate;
 }
 
 static double AirVectorAngleOf(double ax, double ay, double previous)

@@ -4,6 +4,8 @@
 // GUI thread unless a field says otherwise.
 #pragma once
 
+// The state the map loaders share lives below, with them.
+#include "maps/map_state.h"
 // MapCenter (navdata/map_centre.h) is drawn at ScreenCentre
 // (render/screen_centre.h).
 #include "navdata/map_centre.h"
@@ -16,8 +18,6 @@ struct ViewportRect {
     int32_t left, top, right, bottom;
 };
 
-// Set by a mouse drag on the map; while set the simulator does not move MapCenter.
-extern uint8_t MapPanning;
 // Following a traffic target, and its index in the traffic target list (-1 none).
 extern int32_t FollowTrafficMode;
 extern int32_t FollowedTargetIndex;
@@ -37,8 +37,6 @@ void ResetMapPan();
 // scale, both set at every frame start.
 extern float FrameZoom;
 extern float MapScale;
-// The ShowFrame setting as the frame took it; every layer uses this copy.
-extern uint8_t BezelShown;
 // The options' switch that lets the brightness and transparency zones
 // change terrain and airport-map transparency.
 extern uint8_t TransparencyControls;
@@ -51,22 +49,12 @@ extern double PreviousCentreMapX, PreviousCentreMapY;
 // Map pixels per degree around the centre; recomputed lazily while not known.
 extern double PixelsPerDegreeLon, PixelsPerDegreeLat;
 extern double PixelsPer12Metres;
-extern uint8_t PixelsPerDegreeKnown;
 // Grid factors of the screen scale, set to 1.0 every frame.
 extern double GridFactorX, GridFactorY;
 
-// The local-map zoom level (0..4) in use, taken from the ChartLevel setting.
-extern int32_t CurrentChartLevel;
-// 1.0, 0.5, 1/3, 0.25, 1/6 for levels 0..4; a level out of range counts as 0.
-float GetChartLevelFactor(int32_t level);
-// Fine zoom steps of a local map below level 0: each doubles the shown size.
-extern int32_t ChartZoomOutSteps;
-constexpr int32_t MaxChartZoomOutSteps = 4;
 // The zoom factor of the current local-map chart level.
 float GetChartLevelScale();
 
-// Rotation of the current local map sheet in degrees (0 in tile-map mode).
-extern int32_t ChartRotationDeg;
 // A turned local sheet holds its own heading: leaving track-up then passes
 // through north-up (NorthUpMode) before the sheet's own orientation.
 bool IsMapHeadingHeld();
@@ -77,9 +65,6 @@ struct HeadingOverrideState {
     double heading;
 };
 extern HeadingOverrideState HeadingOverride;
-// Set when the map shows tiles rather than a local raster map. threads: the
-// tile loader sets it; the GUI thread reads and writes it.
-extern std::atomic<uint8_t> TileMapFlag;
 
 // 1 asks the map code to reload the map (the settings reader sets it).
 extern int32_t MapReloadRequest;
@@ -102,8 +87,6 @@ void ComputePixelsPerDegree();
 void GetScreenPixelsPerDegree(double* x, double* y);
 // Screen offset (dx, dy) from the centre back to longitude and latitude.
 void MapOffsetToLatLon(double* lon, double* lat, double dx, double dy);
-// The map centre moved on by the simulator's position rates for seconds.
-void PredictPosition(double* lat, double* lon, double seconds);
 // Ground vector, wind and the air vector; keeps TrackAngle and AirVectorAngle.
 void UpdateAirVector(int32_t* vectorLengthPx, double* speed, double* headingRad, double* airAngle);
 

@@ -15,9 +15,7 @@
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "config/settings.h"
-#include "display/chart_view.h"
 #include "navdata/map_centre.h"
-#include "display/sprite_draw.h"
 #include "render/picture_slot.h"
 #include "maps/tile_cache.h"
 #include "maps/tile_stores.h"
@@ -465,10 +463,10 @@ bool ShowPdfChartPage(int page)
     CurrentPage = page;
     char image[PathSize + 32];
     PagePath(GetPdfIcao(), page, Settings.PDFPages, image, sizeof image);
-    if (!LoadChartImage(image, static_cast<int>(sizeof image)))
+    if (!Calls.loadChartImage(image, static_cast<int>(sizeof image)))
         return false;
     OpenChartGeoref(image);
-    FitChartToScreen();
+    Calls.fitChartToScreen();
     Settings.AirportChart = 1;
     Settings.AirportChartRotate = 0.0f;
     Settings.PDFPreview = 0;
@@ -553,12 +551,12 @@ bool OpenPngChart()
     static const char filter[] = "Airport file\0*.png\0";
     if (!Calls.openFileDialog("Airport", path, filter, "PNG", folder))
         return false;
-    if (!LoadChartImage(path, static_cast<int>(sizeof path)))
+    if (!Calls.loadChartImage(path, static_cast<int>(sizeof path)))
         return false;
     // A chart with its georeference can be laid over the map ("OVERLAY"),
     // where the aircraft is shown on it.
     Settings.ReferencedAirportMap = OpenChartGeoref(path) ? 1 : 0;
-    FitChartToScreen();
+    Calls.fitChartToScreen();
     Settings.AirportChart = 1;
     Settings.AirportChartRotate = 0.0f;
     Calls.setMouseButtonHeld(false);
@@ -638,8 +636,7 @@ void DrawThumbnails(int width, int height, int centreX, int centreY)
                 snprintf(path, sizeof path, "%s/pre_%d.png", tmp, FirstThumbnail + drawn + 1);
                 LoadPictureIntoSlot(&slot, path);
             }
-            DrawTextureScaled(&slot, left + c * cellW, top + r * cellH, 0xFFFFFFFFu, 0.0f, 1.0f,
-                              QuadPlacement::MapPixels);
+            Calls.drawThumbnail(&slot, left + c * cellW, top + r * cellH);
             drawn++;
         }
     }

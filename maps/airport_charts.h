@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+struct SpriteSlot;
+
 // A chart's georeference: two longitudes with their image columns and two
 // latitudes with their image rows.
 struct ChartGeoref {
@@ -147,5 +149,10 @@ struct AirportChartCalls {
     void (*setMouseButtonHeld)(bool held) = [](bool) {};
     void (*setShowFrameOff)() = [] {};
     void (*setSoftkeyLevel)(int level, int sublevel) = [](int, int) {};
+    // The chart view's picture: loads it (the path may be rewritten), fits it
+    // to the client area, and draws a page thumbnail at (x, y) map pixels.
+    uint8_t (*loadChartImage)(char* path, int pathSize) = [](char*, int) -> uint8_t { return 0; };
+    void (*fitChartToScreen)() = [] {};
+    void (*drawThumbnail)(const SpriteSlot* slot, float x, float y) = [](const SpriteSlot*, float, float) {};
 };
 void SetAirportChartCalls(const AirportChartCalls& calls);

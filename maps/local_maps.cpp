@@ -16,13 +16,11 @@
 #include "platform/log.h"
 #include "config/settings.h"
 #include "simlink/aircraft_values.h"
-#include "display/map_georeference.h"
-#include "display/map_projection.h"
-#include "display/map_types.h"
-#include "display/map_view.h"
+#include "maps/map_catalogue.h"
+#include "maps/map_state.h"
+#include "navdata/map_centre.h"
 #include "render/picture_slot.h"
-#include "display/text_boxes.h"
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 #include "maps/airport_charts.h"
 #include "maps/system_files.h"
 #include "maps/tile_cache.h"
@@ -190,7 +188,7 @@ bool IsSafeFileName(const std::string& name, size_t limit)
 void ShowMessage(const char* text)
 {
     if (text && text[0])
-        ShowScreenMessage(text, 16);
+        Calls.showScreenMessage(text, 16);
 }
 
 // Reads "content.ini": key=file lines, the excluded lists left out.
@@ -325,7 +323,7 @@ void PrepareSet(double latitude, double longitude)
     int level = ChooseDataLevel(folder, CurrentChartLevel);
     int width = GetMakerImageWidth() > 0 ? GetMakerImageWidth() : TileSide;
     int x = 0, y = 0;
-    LatLonToLoaderMapPixel(&x, &y, longitude, latitude);
+    Calls.loaderMapPixel(&x, &y, longitude, latitude);
     for (int slot = 0; slot < LocalMapFullSet; slot++) {
         int dc, dr;
         LocalTileOffset(slot, &dc, &dr);
@@ -746,7 +744,7 @@ void StartLocalMapTileLoader()
         return;
     // A sheet whose georeference was refused has no place: the map shown
     // before stays as it was.
-    if (StagingGeoreference.kind == GeorefRefused)
+    if (Calls.stagedGeoreferenceRefused())
         return;
     if (TileIndex.load() == 0) {
         PrepareSet(MapCenter.latitude.load(), MapCenter.longitude.load());
@@ -830,7 +828,7 @@ void BeginLocalMapBank()
     ClearCatalogueRequest();
     CurrentChartLevel = Set.level;
     ChartRotationDeg = Set.rotation;
-    ApplyMapGeoreference();
+    Calls.applyMapGeoreference();
     PixelsPerDegreeKnown = 0;
     ReleaseBank(bank);
     if (!IsTileLoaderBusy())
@@ -1028,7 +1026,7 @@ bool OpenLocalMapAtPosition(int start)
     CentreOnAircraft();
     if (!SelectLocalMapSheet(MapCenter.latitude.load(), MapCenter.longitude.load()))
         return false;
-    LoadMapGeoreference();
+    Calls.loadMapGeoreference();
     if (start) {
         SetLocalMapSource(0);
         RequestLocalMapReload();

@@ -179,5 +179,13 @@ std::vector<MapAtPosition> GetMapsAtPosition();
 // left as it is does nothing.
 struct LocalMapCalls {
     void (*refreshMapAtMapCentre)() = [] {};  // the tile grid laid out anew
+    void (*showScreenMessage)(const char* text, int32_t fontSize) = [](const char*, int32_t) {};
+    // The georeference of the current sheet: loaded into the staging set,
+    // whether the staged one was refused, and the staged one made active.
+    void (*loadMapGeoreference)() = [] {};
+    bool (*stagedGeoreferenceRefused)() = [] { return false; };
+    void (*applyMapGeoreference)() = [] {};
+    // The loader's map pixel of a position in the staged projection.
+    void (*loaderMapPixel)(int32_t* x, int32_t* y, double lon, double lat) = [](int32_t*, int32_t*, double, double) {};
 };
 void SetLocalMapCalls(const LocalMapCalls& calls);

@@ -112,10 +112,16 @@ void SampleTerrainProfile(float zoomFactor);
 void ComputeProfileScale(int* range, int* base, double* distanceStep);
 int GetTerrainProfileCount();
 const int32_t* GetTerrainProfileSamples();
+// The profile's length value (tenths of the view).
+int GetTerrainProfileLength();
 // The profile box's left edge in the bezel as a share of the width, by
 // AspectRatio; the box is as far from the right edge.
 float ProfileBoxInset(int aspectRatio);
-// The profile box under the map; aspectRatio is the layout's AspectRatio.
-// barTop: the top of the softkey rows shown over the map (virtual units);
-// the box moves up to stay clear of them.
-void DrawTerrainProfile(int aspectRatio, float barTop = 480.0f);
+
+// What it asks of the program above it, registered at start-up; a call
+// left as it is does nothing.
+struct TerrainAwarenessCalls {
+    // The map's screen pixels per degree around the centre.
+    void (*screenPixelsPerDegree)(double* x, double* y) = [](double*, double*) {};
+};
+void SetTerrainAwarenessCalls(const TerrainAwarenessCalls& calls);

@@ -3,7 +3,7 @@
 #include "maps/tile_stores.h"
 
 #include "platform/log.h"
-#include "display/map_types.h"
+#include "maps/map_catalogue.h"
 #include "maps/http_download.h"
 #include "maps/local_maps.h"
 #include "navdata/map_centre.h"

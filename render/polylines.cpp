@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+OutlinePoint ScreenPointBuffer[ScreenPointCapacity];
+
 namespace {
 
 struct Frame {

@@ -13,6 +13,11 @@ struct OutlinePoint {
 };
 static_assert(sizeof(OutlinePoint) == 12);
 
+// One scratch array of points shared by every layer that hands a polyline or
+// an outline to the renderer; its contents live until the next layer.
+constexpr int ScreenPointCapacity = 10000;
+extern OutlinePoint ScreenPointBuffer[ScreenPointCapacity];
+
 constexpr int kMaxPolylinePoints = 5000;
 constexpr int kMaxTriangleVertices = 10000;
 

@@ -1,6 +1,7 @@
 // The aircraft values of the current frame and the angles derived from them.
 #include "simlink/aircraft_values.h"
 
+#include "navdata/map_centre.h"
 #include "platform/units.h"
 #include "simlink/sim_link.h"
 
@@ -38,4 +39,14 @@ void GetMagneticVariation(float* out)
 void SetMagneticVariation(float degrees)
 {
     MagneticVariation.store(degrees);
+}
+
+void PredictPosition(double* lat, double* lon, double seconds)
+{
+    double latRate = 0;
+    double lonRate = 0;
+    SimLinkGetVar(SimVarLatitudeRate, &latRate);
+    SimLinkGetVar(SimVarLongitudeRate, &lonRate);
+    *lat = MapCenter.latitude.load() + seconds * latRate;
+    *lon = MapCenter.longitude.load() + seconds * lonRate;
 }

@@ -46,3 +46,5 @@ double GetHeightAboveGround();
 // read by any thread.
 void GetMagneticVariation(float* out);
 void SetMagneticVariation(float degrees);
+// The map centre moved on by the simulator's position rates for seconds.
+void PredictPosition(double* lat, double* lon, double seconds);

@@ -13,7 +13,7 @@
 #include "display/airport_view.h"
 #include "display/map_view.h"
 #include "display/screen_buttons.h"
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 #include "maps/tile_grid.h"
 #include "maps/local_maps.h"
 #include "render/snapshot.h"

@@ -14,7 +14,7 @@
 #include "maps/local_maps.h"
 #include "maps/terrain_awareness.h"
 #include "maps/tile_grid.h"
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 #include "platform/window.h"
 #include "render/snapshot.h"
 #include "simlink/traffic_advisory.h"

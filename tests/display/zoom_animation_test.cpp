@@ -1,7 +1,7 @@
 // The zoom animations: the scale curves of both, their ends and end flags,
 // the reset without a request, the tile loader's stop, and the frame update
 // moving the shown grid's scale.
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 
 #include "app/main_window.h"
 #include "config/settings.h"

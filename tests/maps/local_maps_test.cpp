@@ -3,7 +3,7 @@
 // names and data levels, and the tile set handed from the loader thread to
 // the textures of the bank that is shown next.
 #include "maps/local_maps.h"
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 
 #include "app/main_window.h"
 #include "config/settings.h"

@@ -4,6 +4,7 @@
 #include "config/screen_layout.h"
 #include "config/settings.h"
 #include "display/map_view.h"
+#include "display/terrain_profile.h"
 #include "maps/terrain_awareness.h"
 #include "tests/display/map_centre.h"
 #include "tests/render/render_fixture.h"

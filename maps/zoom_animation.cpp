@@ -1,9 +1,9 @@
 // The zoom animations of the local raster map and of the tile grid.
-#include "display/zoom_animation.h"
+#include "maps/zoom_animation.h"
 
 #include "maps/map_redraw.h"
-#include "display/map_types.h"
-#include "display/map_view.h"
+#include "maps/map_catalogue.h"
+#include "maps/map_state.h"
 #include "maps/tile_grid.h"
 #include "render/snapshot.h"
 
