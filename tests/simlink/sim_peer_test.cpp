@@ -141,6 +141,8 @@ TEST_F(SimPeerTest, XPlanePluginFliesSendsPlanAndTrafficAndStops)
     // The stop message ends the link; the frame brings it back.
     ASSERT_TRUE(WaitFor([] { return !IsUdpLinkRunning(XPlaneLink); }, Wait));
     EXPECT_LT(RestartUntilConnected(), 4.5);
+    // The link asks for the plan again on its own turn after registering.
+    ASSERT_TRUE(WaitFor([this] { return CountLines(Recorded(), "type=8 ") >= 2; }, Wait)) << Recorded();
     StopUdpLink(XPlaneLink);
     ASSERT_TRUE(WaitFor([] { return !IsUdpLinkRunning(XPlaneLink); }, Wait));
     // The peer records what it received on its own time: the second
