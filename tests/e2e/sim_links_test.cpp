@@ -103,6 +103,36 @@ protected:
 
     std::string PeerPort() { return WaitForAnnouncedPort(root / "peer.out"); }
 
+    // Runs the program on FlightGear (simulator 6) with the peer already
+    // sending to port: once `lines` more lines were sent to the listening
+    // program, the script takes its picture and ends with `end`.
+    Picture RunOnFlightGearAfterLines(uint16_t port, int lines, const std::string& end)
+    {
+        std::string go = root / "go.txt";
+        std::thread watcher([&] {
+            EXPECT_TRUE(WaitUntilUdpPortTaken(port, EventLimitMs / 1000));
+            int before = CountLines(ReadFileText(record), "line sent");
+            EXPECT_TRUE(WaitFor([&] { return CountLines(ReadFileText(record), "line sent") >= before + lines; },
+                                EventLimitMs));
+            EXPECT_TRUE(WriteFileText(go, "go\n"));
+        });
+        Picture p = RunProgramWithScript("6", "await " + go + " go\nshot " + (root / "shot.png") + "\n" + end);
+        watcher.join();
+        return p;
+    }
+
+    // The aircraft flown east from its start, drawn, with no line dropped:
+    // the program's log.
+    std::string ExpectFlownEastWithNothingDropped(const Picture& p)
+    {
+        EXPECT_GT(SymbolPixels(p), 40);
+        EXPECT_NEAR(Saved("latitude"), 53.6367, 0.01);
+        EXPECT_GT(Saved("longitude"), 10.001);
+        std::string log = ReadFileText(system + "/Tervalingo.log");
+        EXPECT_EQ(CountLines(log, "dropped"), 0) << log;
+        return log;
+    }
+
     // Prepar3D/FSX: the connector library beside the program, tvl-simserver
     // behind it on a socket of this test flying east from 53.64 N 10.0 E,
     // with an AI aircraft just north of the start.
@@ -269,21 +299,7 @@ TEST_F(SimLinksEndToEnd, FlightGearWithAShorterProtocolOfTheUsersIsFlown)
     // after it took the port reaches it. Once a second of lines was sent to
     // the listening program, the script takes its picture and quits.
     StartPeer("flightgear", {"--port", std::to_string(port), "--leg", "90", "--protocol", protocol});
-    std::string go = root / "go.txt";
-    std::thread watcher([&] {
-        EXPECT_TRUE(WaitUntilUdpPortTaken(port, EventLimitMs / 1000));
-        int before = CountLines(ReadFileText(record), "line sent");
-        EXPECT_TRUE(WaitFor([&] { return CountLines(ReadFileText(record), "line sent") >= before + 10; },
-                            EventLimitMs));
-        EXPECT_TRUE(WriteFileText(go, "go\n"));
-    });
-    Picture p = RunProgramWithScript("6", "await " + go + " go\nshot " + (root / "shot.png") + "\nwait 2\nquit\n");
-    watcher.join();
-    EXPECT_GT(SymbolPixels(p), 40);
-    EXPECT_NEAR(Saved("latitude"), 53.6367, 0.01);
-    EXPECT_GT(Saved("longitude"), 10.001);  // flown east of the start
-    std::string log = ReadFileText(system + "/Tervalingo.log");
-    EXPECT_EQ(CountLines(log, "dropped"), 0) << log;
+    ExpectFlownEastWithNothingDropped(RunOnFlightGearAfterLines(port, 10, "wait 2\nquit\n"));
 }
 
 // FlightGear sends its time to go as "12.5s" (a protocol that adds the
@@ -299,21 +315,7 @@ TEST_F(SimLinksEndToEnd, FlightGearSendingAValueWithAUnitIsFollowedWithoutAPause
     // seconds of lines to the listening program span the first receive's
     // time-out and the link's own of a second, several times.
     StartPeer("flightgear", {"--port", std::to_string(port), "--leg", "90", "--ete", "12.5s"});
-    std::string go = root / "go.txt";
-    std::thread watcher([&] {
-        EXPECT_TRUE(WaitUntilUdpPortTaken(port, EventLimitMs / 1000));
-        int before = CountLines(ReadFileText(record), "line sent");
-        EXPECT_TRUE(WaitFor([&] { return CountLines(ReadFileText(record), "line sent") >= before + 30; },
-                            EventLimitMs));
-        EXPECT_TRUE(WriteFileText(go, "go\n"));
-    });
-    Picture p = RunProgramWithScript("6", "await " + go + " go\nshot " + (root / "shot.png") + "\nquit\n");
-    watcher.join();
-    EXPECT_GT(SymbolPixels(p), 40);
-    EXPECT_NEAR(Saved("latitude"), 53.6367, 0.01);
-    EXPECT_GT(Saved("longitude"), 10.001);  // flown east of the start
-    std::string log = ReadFileText(system + "/Tervalingo.log");
-    EXPECT_EQ(CountLines(log, "dropped"), 0) << log;
+    std::string log = ExpectFlownEastWithNothingDropped(RunOnFlightGearAfterLines(port, 30, "quit\n"));
     EXPECT_EQ(CountLines(log, "Flightgear WSA error 10060"), 0) << log;
 }
 
