@@ -43,12 +43,24 @@ enum : int {
 constexpr uint32_t White = 0xFFFFFFFFu;
 constexpr uint32_t Black = 0xFF000000u;
 
-// The airspace outlines and the airway layer of the last frame, written back
-// while nothing they are drawn from changes; with the outlines, the label
-// anchors they added. GUI thread.
-LayerCache OutlineCache;
-std::vector<MapLabelEntry> OutlineLabels;
-LayerCache AirwayCache;
+// The layers reach this far beyond the screen, in client pixels each side:
+// a map moving a few pixels a frame draws them again every fifty frames or so.
+constexpr int KeptMargin = 256;
+
+// Where a kept layer was drawn, and the map centre of the last frame.
+struct KeptView {
+    MapCentreOffset centre{};
+    MapCentreOffset last{};
+};
+
+// The airspace outlines and the airway layer, kept over the screen and its
+// margin while nothing they are drawn from changes but where the map
+// stands: each record's draws are a piece of their own, placed only while
+// a fresh draw would draw it. GUI thread.
+KeptMapLayer OutlineLayer;
+KeptView OutlineView;
+KeptMapLayer AirwayLayer;
+KeptView AirwayView;
 
 // A label text, cut at the buffer's size.
 void FormatCut(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -189,10 +201,19 @@ void PlaceOnScreen(const ScreenPlacement& s, const MapPixel& p, double* x, doubl
     *y = ScreenCentre.y + s.scale * dy;
 }
 
-// Places an airspace's points into the shared point buffer and adds its
+// A drawn airspace and its label anchors, as the layer keeps them.
+struct KeptAirspace {
+    int32_t record;
+    uint32_t colour;
+    int anchors;
+    double x[2], y[2];
+};
+std::vector<KeptAirspace> KeptAirspaces; // in drawing order, one piece each
+
+// Places an airspace's points into the shared point buffer and finds its
 // label anchors; the number of points placed.
 int ProjectAirspace(int32_t record, const AirspaceRecord& a, uint32_t colour, float mapAngle,
-                    const ScreenPlacement& placement)
+                    const ScreenPlacement& placement, KeptAirspace* kept)
 {
     const MapPixel* points = ProjectedAirspace(record, a) + 2;
     int n = static_cast<int>(std::min(a.points.size(), static_cast<size_t>(ScreenPointCapacity)));
@@ -202,15 +223,22 @@ int ProjectAirspace(int32_t record, const AirspaceRecord& a, uint32_t colour, fl
         ScreenPointBuffer[k] = {static_cast<float>(x), static_cast<float>(y), 0.0f};
     }
     int pairs[2][2];
-    int anchors = AirspaceLabelAnchors(n, pairs);
-    for (int k = 0; k < anchors; ++k) {
+    *kept = {record, colour, AirspaceLabelAnchors(n, pairs), {}, {}};
+    for (int k = 0; k < kept->anchors; ++k) {
         const OutlinePoint& p = ScreenPointBuffer[pairs[k][0]];
         const OutlinePoint& q = ScreenPointBuffer[pairs[k][1]];
         double x = (p.x + q.x) / 2.0, y = (p.y + q.y) / 2.0;
         TurnWithMap(&x, &y, mapAngle);
-        AddMapLabel(record, colour, x, y);
+        kept->x[k] = x;
+        kept->y[k] = y;
     }
     return n;
+}
+
+void AddAnchors(const KeptAirspace& e, double dx, double dy)
+{
+    for (int k = 0; k < e.anchors; ++k)
+        AddMapLabel(e.record, e.colour, e.x[k] + dx, e.y[k] + dy);
 }
 
 // The client area in map pixels, as a square round ScreenCentre that holds
@@ -219,16 +247,16 @@ struct ScreenReach {
     double cx, cy, radius;
 };
 
-ScreenReach TakeScreenReach()
+ScreenReach TakeScreenReach(double margin = 0)
 {
     float cx = 0, cy = 0;
     GetScreenCentre(&cx, &cy);
     const double w = RenderDevice.clientWidth, h = RenderDevice.clientHeight;
     // Client pixel (px, py) is map pixel (px - w cx / 640 + cx, py - h cy / 480 + cy).
-    const double left = -w * cx / 640.0, top = -h * cy / 480.0;
+    const double left = -w * cx / 640.0 - margin, top = -h * cy / 480.0 - margin;
     double r = 0;
-    for (double dx : {left, left + w})
-        for (double dy : {top, top + h})
+    for (double dx : {left, left + w + 2 * margin})
+        for (double dy : {top, top + h + 2 * margin})
             r = std::max(r, std::hypot(dx, dy));
     return {static_cast<double>(ScreenCentre.x), static_cast<double>(ScreenCentre.y), r};
 }
@@ -250,10 +278,10 @@ bool MayBeOnScreen(int32_t record, const AirspaceRecord& a, const ScreenReach& r
 }
 
 void DrawAirspaceOutline(int32_t record, const AirspaceRecord& a, int colourIndex, float mapAngle,
-                         const ScreenPlacement& placement)
+                         const ScreenPlacement& placement, KeptAirspace* kept)
 {
     uint32_t colour = AirspaceColours[colourIndex];
-    int n = ProjectAirspace(record, a, colour, mapAngle, placement);
+    int n = ProjectAirspace(record, a, colour, mapAngle, placement, kept);
     uint32_t dimmed = Dimmed(colour);
     if (colourIndex == ClassD || colourIndex == ClassE) {
         DrawOutline(ScreenPointBuffer, n, dimmed, mapAngle, true, 5.0f);
@@ -351,33 +379,83 @@ void DrawSegmentName(const AirwaySegment& seg, double mx, double my, float mapAn
                  mapAngle);
 }
 
-void DrawSegment(const AirwaySegment& seg, uint32_t airwayColour, float mapAngle, int renderToTexture, int declutter,
-                 const LayerFont& font)
+// Where a segment lies now, and which of its parts a fresh draw draws.
+struct SegmentView {
+    SegmentEnds s;
+    bool mid, crosses;
+};
+
+SegmentView ViewSegment(const AirwaySegment& seg, int declutter)
 {
+    SegmentView v{};
+    ScreenPoint(seg.startLat, seg.startLon, &v.s.x1, &v.s.y1);
+    ScreenPoint(seg.endLat, seg.endLon, &v.s.x2, &v.s.y2);
+    v.s.on1 = IsOnScreen(v.s.x1, v.s.y1);
+    v.s.on2 = IsOnScreen(v.s.x2, v.s.y2);
+    if (declutter < 3) {
+        v.mid = IsOnScreen((v.s.x1 + v.s.x2) / 2.0, (v.s.y1 + v.s.y2) / 2.0);
+        v.crosses = !v.s.on1 && !v.s.on2 && !v.mid && CrossesScreen(v.s);
+    }
+    return v;
+}
+
+// A segment's parts in drawing order: the line, the two ends, the name.
+constexpr int SegmentParts = 4;
+void SegmentPartsOn(const SegmentView& v, uint8_t on[SegmentParts])
+{
+    on[0] = v.s.on1 || v.s.on2 || v.mid || v.crosses;
+    on[1] = v.s.on1;
+    on[2] = v.s.on2;
+    on[3] = v.s.on1 || v.s.on2 || v.mid;
+}
+
+// Whether the line between two map points comes within margin client
+// pixels of the client area.
+bool NearScreen(const SegmentEnds& s, int margin)
+{
+    double x1, y1, x2, y2;
+    TurnAboutScreenCentre(s.x1, s.y1, &x1, &y1);
+    TurnAboutScreenCentre(s.x2, s.y2, &x2, &y2);
+    float ax, ay, bx, by;
+    ToClientPixels(static_cast<float>(x1), static_cast<float>(y1), &ax, &ay);
+    ToClientPixels(static_cast<float>(x2), static_cast<float>(y2), &bx, &by);
+    return LineMeetsBox(ax, ay, bx, by, -margin, RenderDevice.clientWidth + margin, -margin,
+                        RenderDevice.clientHeight + margin);
+}
+
+// Draws the parts that are on, as the layer has always drawn them; with
+// keep, every part is kept as a piece of its own, those that are off only
+// kept.
+void DrawSegment(const AirwaySegment& seg, const SegmentView& v, uint32_t airwayColour, float mapAngle,
+                 int renderToTexture, int declutter, const LayerFont& font, KeptMapLayer* keep)
+{
+    uint8_t on[SegmentParts];
+    SegmentPartsOn(v, on);
+    auto part = [&](int k) {
+        if (keep)
+            keep->SetDrawing(on[k] != 0);
+        return keep || on[k];
+    };
     const uint32_t lineColour = Dimmed(airwayColour);
-    SegmentEnds s{};
-    ScreenPoint(seg.startLat, seg.startLon, &s.x1, &s.y1);
-    ScreenPoint(seg.endLat, seg.endLon, &s.x2, &s.y2);
-    s.on1 = IsOnScreen(s.x1, s.y1);
-    s.on2 = IsOnScreen(s.x2, s.y2);
+    const SegmentEnds& s = v.s;
     bool drawn = false;
-    if (s.on1) {
+    if (part(0))
         DrawSegmentLine(s, lineColour, mapAngle, &drawn);
+    if (keep)
+        keep->Cut();
+    if (part(1))
         DrawSegmentEnd(seg.startIdent, s.x1, s.y1, airwayColour, mapAngle, renderToTexture);
-    }
-    if (s.on2) {
-        DrawSegmentLine(s, lineColour, mapAngle, &drawn);
+    if (keep)
+        keep->Cut();
+    if (part(2))
         DrawSegmentEnd(seg.endIdent, s.x2, s.y2, airwayColour, mapAngle, renderToTexture);
-    }
-    if (declutter >= 3)
-        return;
-    double mx = (s.x1 + s.x2) / 2.0, my = (s.y1 + s.y2) / 2.0;
-    if (s.on1 || s.on2 || IsOnScreen(mx, my)) {
-        DrawSegmentLine(s, lineColour, mapAngle, &drawn);
-        DrawSegmentName(seg, mx, my, mapAngle, renderToTexture, font);
-    } else if (CrossesScreen(s)) {
-        // A long airway across the view with its ends and middle outside it.
-        DrawSegmentLine(s, lineColour, mapAngle, &drawn);
+    if (keep)
+        keep->Cut();
+    if (declutter < 3 && part(3))
+        DrawSegmentName(seg, (s.x1 + s.x2) / 2.0, (s.y1 + s.y2) / 2.0, mapAngle, renderToTexture, font);
+    if (keep) {
+        keep->Cut();
+        keep->SetDrawing(true);
     }
 }
 
@@ -453,7 +531,51 @@ double AirwayLabelAngle(double course, double mapAngle, int renderToTexture)
 
 namespace {
 
-// Everything the outlines are drawn from.
+// Client pixels the map has moved since the kept layer was drawn: the
+// centre's move scaled and turned as the layer's points are.
+void MovedSince(const KeptView& view, const MapCentreOffset& now, float mapAngle, double* dx, double* dy)
+{
+    double mx = 0, my = 0;
+    OffsetFromMapCentre(now, view.centre.x, view.centre.y, &mx, &my);
+    const double s = static_cast<double>(FrameZoom) * MapScale;
+    mx *= s;
+    my *= s;
+    if (mapAngle == 0.0f) {
+        *dx = mx;
+        *dy = my;
+        return;
+    }
+    const double c = std::cos(static_cast<double>(mapAngle)), n = std::sin(static_cast<double>(mapAngle));
+    *dx = mx * c - my * n;
+    *dy = mx * n + my * c;
+}
+
+// Whether the kept layer stands in for a fresh draw this frame, and the
+// whole pixels to move it by. While the map moves the layer goes to the
+// nearest whole pixel (at most half a pixel off); a map that holds still
+// shows a fresh draw's pixels, so a layer standing at a rounded place is
+// drawn again then.
+bool KeptPlacing(const KeptMapLayer& layer, KeptView* view, const LayerKey& key, float mapAngle, int* dx, int* dy)
+{
+    const MapCentreOffset now = TakeMapCentreOffset();
+    const bool still = now.x == view->last.x && now.y == view->last.y;
+    view->last = now;
+    if (!layer.Holds(key))
+        return false;
+    double mx = 0, my = 0;
+    MovedSince(*view, now, mapAngle, &mx, &my);
+    const double rx = std::round(mx), ry = std::round(my);
+    const double reach = layer.Margin();
+    if (!(std::fabs(rx) <= reach && std::fabs(ry) <= reach))
+        return false;
+    if (still && (rx != mx || ry != my))
+        return false;
+    *dx = static_cast<int>(rx);
+    *dy = static_cast<int>(ry);
+    return true;
+}
+
+// Everything the outlines are drawn from but where the map stands.
 LayerKey OutlineKey(float mapAngle, bool reverse)
 {
     LayerKey key;
@@ -469,21 +591,62 @@ LayerKey OutlineKey(float mapAngle, bool reverse)
     return key;
 }
 
-void DrawAirspaceOutlines(const std::vector<AirspaceRecord>& list, float mapAngle, bool reverse)
+// Draws the outlines that may be on the screen and adds their label
+// anchors; with keep, also keeps those that may come onto it while the map
+// moves within the margin, each a piece of its own.
+void DrawAirspaceOutlines(const std::vector<AirspaceRecord>& list, float mapAngle, bool reverse, KeptMapLayer* keep)
 {
     const int32_t count = static_cast<int32_t>(list.size());
     const ScreenReach reach = TakeScreenReach();
+    // Any move within the margin, however turned, stays inside this.
+    const ScreenReach wide = TakeScreenReach(keep ? KeptMargin * std::sqrt(2.0) + 2 : 0);
     // LatLonToMapPixel's side effects (a usable georeference noted, a chart
     // set upright) still come every frame, from the probes of the layer's key.
     CheckProjectedAirspaces(list.size());
     const ScreenPlacement placement = TakeScreenPlacement();
+    KeptAirspaces.clear();
     for (int32_t k = 0; k < count; ++k) {
         int32_t i = reverse ? count - 1 - k : k;
         const AirspaceRecord& a = list[static_cast<size_t>(i)];
         int colourIndex = AirspaceColourIndex(a.airspaceClass, Settings.CTR != 0, Settings.SelectedAirspace);
-        if (colourIndex >= 0 && MayBeOnScreen(i, a, reach, placement))
-            DrawAirspaceOutline(i, a, colourIndex, mapAngle, placement);
+        if (colourIndex < 0 || !MayBeOnScreen(i, a, wide, placement))
+            continue;
+        const bool on = MayBeOnScreen(i, a, reach, placement);
+        if (keep)
+            keep->SetDrawing(on);
+        KeptAirspace e{};
+        DrawAirspaceOutline(i, a, colourIndex, mapAngle, placement, &e);
+        if (on)
+            AddAnchors(e, 0, 0);
+        if (keep) {
+            keep->Cut();
+            KeptAirspaces.push_back(e);
+        }
     }
+    if (keep)
+        keep->SetDrawing(true);
+}
+
+// The kept outlines moved with the map: those a fresh draw would draw, with
+// their label anchors.
+bool PlaceKeptOutlines(const std::vector<AirspaceRecord>& list, const LayerKey& key, float mapAngle)
+{
+    int dx = 0, dy = 0;
+    if (!KeptPlacing(OutlineLayer, &OutlineView, key, mapAngle, &dx, &dy))
+        return false;
+    CheckProjectedAirspaces(list.size());
+    const ScreenReach reach = TakeScreenReach();
+    const ScreenPlacement placement = TakeScreenPlacement();
+    static std::vector<uint8_t> on; // GUI thread
+    on.assign(KeptAirspaces.size(), 0);
+    for (size_t k = 0; k < KeptAirspaces.size(); ++k) {
+        const KeptAirspace& e = KeptAirspaces[k];
+        const AirspaceRecord& a = list[static_cast<size_t>(e.record)];
+        on[k] = MayBeOnScreen(e.record, a, reach, placement);
+        if (on[k])
+            AddAnchors(e, dx, dy);
+    }
+    return OutlineLayer.Place(&on, dx, dy);
 }
 
 }  // namespace
@@ -497,13 +660,13 @@ void DrawAirspaceLabels(float mapAngle, int renderToTexture, int labelPhase, int
     // Every other snapshot refresh the other of two overlapping airspaces lies on top.
     const bool reverse = labelPhase == 0 && Settings.NavASPInfo;
     const LayerKey key = OutlineKey(mapAngle, reverse);
-    if (OutlineCache.Reuse(key)) {
-        for (const MapLabelEntry& e : OutlineLabels)
-            AddMapLabel(e.record, e.kind, e.x, e.y);
-    } else {
-        DrawAirspaceOutlines(list, mapAngle, reverse);
-        OutlineCache.Keep(key);
-        OutlineLabels.assign(MapLabelList, MapLabelList + MapLabelCount);
+    if (!PlaceKeptOutlines(list, key, mapAngle)) {
+        ClearMapLabels();
+        const bool keep = OutlineLayer.Begin(KeptMargin);
+        OutlineView.centre = TakeMapCentreOffset();
+        DrawAirspaceOutlines(list, mapAngle, reverse, keep ? &OutlineLayer : nullptr);
+        if (keep)
+            OutlineLayer.End(key);
     }
     if (Settings.NavASPInfo && declutter < 3)
         DrawAirspaceInfoLabels(list, renderToTexture, font);
@@ -540,6 +703,22 @@ LayerKey AirwayKey(float mapAngle, int renderToTexture, int declutter, uint32_t 
     return key;
 }
 
+// The segments the airway layer keeps, in drawing order, SegmentParts pieces each.
+std::vector<uint32_t> KeptSegments;
+
+bool PlaceKeptAirways(const LayerKey& key, float mapAngle, int declutter)
+{
+    int dx = 0, dy = 0;
+    if (!KeptPlacing(AirwayLayer, &AirwayView, key, mapAngle, &dx, &dy))
+        return false;
+    const std::vector<AirwaySegment>& list = GetDrawnAirways();
+    static std::vector<uint8_t> on; // GUI thread
+    on.assign(KeptSegments.size() * SegmentParts, 0);
+    for (size_t k = 0; k < KeptSegments.size(); ++k)
+        SegmentPartsOn(ViewSegment(list[KeptSegments[k]], declutter), on.data() + k * SegmentParts);
+    return AirwayLayer.Place(&on, dx, dy);
+}
+
 }  // namespace
 
 void DrawAirwayLabels(float mapAngle, int, int, int renderToTexture, int declutter)
@@ -548,11 +727,23 @@ void DrawAirwayLabels(float mapAngle, int, int, int renderToTexture, int declutt
     LayerFont font = SelectLayerFont(declutter);
     TakeNewAirwayList();
     const LayerKey key = AirwayKey(mapAngle, renderToTexture, declutter, airwayColour, font);
-    if (AirwayCache.Reuse(key))
+    if (PlaceKeptAirways(key, mapAngle, declutter))
         return;
-    for (const AirwaySegment& seg : GetDrawnAirways())
-        DrawSegment(seg, airwayColour, mapAngle, renderToTexture, declutter, font);
-    AirwayCache.Keep(key);
+    KeptMapLayer* keep = AirwayLayer.Begin(KeptMargin) ? &AirwayLayer : nullptr;
+    AirwayView.centre = TakeMapCentreOffset();
+    KeptSegments.clear();
+    const std::vector<AirwaySegment>& list = GetDrawnAirways();
+    for (size_t k = 0; k < list.size(); ++k) {
+        const SegmentView v = ViewSegment(list[k], declutter);
+        // Beyond the margin it stays off the screen while the layer is kept.
+        if (!NearScreen(v.s, KeptMargin + 2))
+            continue;
+        if (keep)
+            KeptSegments.push_back(static_cast<uint32_t>(k));
+        DrawSegment(list[k], v, airwayColour, mapAngle, renderToTexture, declutter, font, keep);
+    }
+    if (keep)
+        AirwayLayer.End(key);
 }
 
 void DrawAirspaceAndAirwayLayers()

@@ -198,8 +198,6 @@ void AddMapViewState(LayerKey* key)
 {
     key->Add(TileMapFlag.load());
     key->Add(Settings.SatMode.load());
-    key->Add(CentreMapX);
-    key->Add(CentreMapY);
     key->Add(FrameZoom);
     key->Add(MapScale);
     key->Add(ScreenCentre);
@@ -213,10 +211,10 @@ void AddMapViewState(LayerKey* key)
         key->Add(ActiveGeoreference);
     static const double probes[3][2] = {{0.0, 0.0}, {10.0, 50.0}, {-120.5, -33.25}};
     for (const auto& p : probes) {
-        double dx = 0, dy = 0;
-        ProjectToScreenOffset(&dx, &dy, p[0], p[1]);
-        key->Add(dx);
-        key->Add(dy);
+        double x = 0, y = 0;
+        LatLonToMapPixel(&x, &y, p[0], p[1]);
+        key->Add(x);
+        key->Add(y);
     }
 }
 

@@ -86,10 +86,10 @@ inline void OffsetFromMapCentre(const MapCentreOffset& centre, double x, double 
 // The georeference projection alone, on any set (no tile-map case).
 void ProjectWithGeoreference(const MapGeoreference& g, double* x, double* y, double lon, double lat);
 class LayerKey;
-// Adds to a layer's key what places its points on the screen: the map
-// centre, the tile world or the georeference, zoom and scale, the screen
-// centre, and where three spread points land (so that no state the
-// projection reads goes unseen).
+// Adds to a layer's key what places its points on the screen but where the
+// map stands (TakeMapCentreOffset): the tile world or the georeference, zoom
+// and scale, the screen centre, and the map pixels of three spread points
+// (so that no state the projection reads goes unseen).
 void AddMapViewState(LayerKey* key);
 // Adds what LatLonToMapPixel gives its map pixels from, without the centre:
 // the tile world's zoom and scale, or the georeference.

@@ -9,27 +9,27 @@ namespace {
 
 // Every cache there is. GUI thread. Made on first use (caches are statics of
 // their layers, made before main) and never destroyed (they may go after it).
-std::vector<LayerCache*>& Caches()
+std::vector<KeptMapLayer*>& Caches()
 {
-    static auto* caches = new std::vector<LayerCache*>;
+    static auto* caches = new std::vector<KeptMapLayer*>;
     return *caches;
 }
 
 } // namespace
 
-LayerCache::LayerCache()
+KeptMapLayer::KeptMapLayer()
 {
     Caches().push_back(this);
 }
 
-LayerCache::~LayerCache()
+KeptMapLayer::~KeptMapLayer()
 {
     Caches().erase(std::remove(Caches().begin(), Caches().end(), this), Caches().end());
 }
 
 void ForgetLayerCaches()
 {
-    for (LayerCache* cache : Caches())
+    for (KeptMapLayer* cache : Caches())
         cache->Forget();
 }
 
@@ -47,12 +47,27 @@ void AddRendererState(LayerKey* key)
     key->Add(viewport);
 }
 
-bool LayerCache::Reuse(const LayerKey& key)
+bool KeptMapLayer::Begin(int margin)
 {
-    return memo_.Reuse(RenderDevice.context, key.Bytes());
+    key_.clear();
+    return layer_.Begin(RenderDevice.context, margin);
 }
 
-void LayerCache::Keep(const LayerKey& key)
+bool KeptMapLayer::End(const LayerKey& key)
 {
-    memo_.Keep(RenderDevice.context, key.Bytes());
+    if (!layer_.End(RenderDevice.context))
+        return false;
+    key_ = key.Bytes();
+    return true;
+}
+
+bool KeptMapLayer::Place(const std::vector<uint8_t>* on, int dx, int dy)
+{
+    return layer_.Place(RenderDevice.context, on, dx, dy);
+}
+
+void KeptMapLayer::Forget()
+{
+    layer_.Forget();
+    key_.clear();
 }

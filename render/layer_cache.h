@@ -1,13 +1,13 @@
-// Map layers kept from one frame to the next: a layer states everything it
-// draws from as a key; when the key and the pixels under the layer are what
-// they were last frame, the layer's pixels of last frame are written back
-// instead of the layer being drawn again. A key that misses anything the
-// layer reads would show stale pixels, so a layer puts in it every input it
-// takes, and AddRendererState adds what every draw of the renderer reads.
-// GUI thread only.
+// Map layers kept from one frame to the next over an area wider than the
+// screen: a layer states everything it draws from, but where the map stands,
+// as a key; while the key holds, the kept layer is placed again, moved by
+// whole pixels with the map, instead of being drawn (kept_layer.h). A key
+// that misses anything the layer reads would show stale pixels, so a layer
+// puts in it every input it takes, and AddRendererState adds what every draw
+// of the renderer reads. GUI thread only.
 #pragma once
 
-#include "platform/gpu/layer_memo.h"
+#include "platform/gpu/kept_layer.h"
 
 #include <cstdint>
 #include <cstring>
@@ -37,21 +37,31 @@ private:
 // The client size, the offscreen flag, the bound target and the viewport.
 void AddRendererState(LayerKey* key);
 
-class LayerCache {
+class KeptMapLayer {
 public:
-    LayerCache();
-    ~LayerCache();
-    LayerCache(const LayerCache&) = delete;
-    LayerCache& operator=(const LayerCache&) = delete;
+    KeptMapLayer();
+    ~KeptMapLayer();
+    KeptMapLayer(const KeptMapLayer&) = delete;
+    KeptMapLayer& operator=(const KeptMapLayer&) = delete;
 
-    // True when the layer's pixels of last frame were written back: skip the draw.
-    bool Reuse(const LayerKey& key);
-    // After the layer was drawn (Reuse said false): keeps its pixels for the next frame.
-    void Keep(const LayerKey& key);
-    void Forget() { memo_.Forget(); }
+    // Whether what is kept was drawn from key.
+    bool Holds(const LayerKey& key) const { return layer_.Kept() && key.Bytes() == key_; }
+    // Starts keeping the draws into the bound target, margin pixels beyond
+    // its clip each side; pieces are cut with Cut, and SetDrawing(false)
+    // keeps draws without drawing them.
+    bool Begin(int margin);
+    void Cut() { layer_.Cut(); }
+    void SetDrawing(bool on) { layer_.SetDrawing(on); }
+    // Ends keeping; true when the whole layer could be kept.
+    bool End(const LayerKey& key);
+    // Blends the kept pieces that are on (all when on is null) moved by whole pixels.
+    bool Place(const std::vector<uint8_t>* on, int dx, int dy);
+    void Forget();
+    int Margin() const { return layer_.Margin(); }
 
 private:
-    GpuLayerMemo memo_;
+    GpuKeptLayer layer_;
+    std::vector<uint8_t> key_;
 };
 
 // Every layer cache lets go of what it keeps (the renderer is going).

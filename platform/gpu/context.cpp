@@ -4,6 +4,7 @@
 #include "platform/gpu/gpu_inspect.h"
 #include "platform/gpu/draw_memo.h"
 #include "platform/gpu/gpu_objects.h"
+#include "platform/gpu/kept_layer.h"
 #include "platform/gpu/raster_bands.h"
 
 #include <algorithm>
@@ -136,6 +137,8 @@ public:
         if (!rtv || !colour)
             return;
         FlushBatch();
+        if (keeping)
+            keeping->Unkept();
         uint32_t word = ToUnorm(colour[0]) | (ToUnorm(colour[1]) << 8) | (ToUnorm(colour[2]) << 16) |
                         (static_cast<uint32_t>(ToUnorm(colour[3])) << 24);
         GpuTexture* t = rtv->texture_;
@@ -206,10 +209,13 @@ private:
     void Record(UINT first, UINT count);
     bool SameRun(const Run& run, const RasterJob& job, bool flat, uint32_t colour) const;
     bool DrawKept(const RasterJob& job, bool flat, UINT count);
+    void ListTriangles(UINT count);
     void AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UINT count);
     void AddKeptToBatch(const RasterJob& job, const KeptSources* kept);
 
 public:
+    GpuKeptLayer* keeping = nullptr; // a layer taking the source words of the draws
+
     // The bound target, without drawing what waits for it (null when none).
     GpuRenderTargetView* PeekTarget() const { return target_; }
     // Queues a caller's own draw of the bound target's rows in its place
@@ -458,7 +464,8 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
     if (startVertex >= available)
         return;
     UINT count = std::min(vertexCount, available - startVertex);
-    if (g_recording)
+    // Draws only kept for a layer (kept_layer.h) never reach the target.
+    if (g_recording && (!keeping || keeping->Drawing()))
         Record(startVertex, count);
     bool list = topology_ == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
     if ((!list && topology_ != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP) || count < 3)
@@ -466,6 +473,12 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
     if (!TransformVertices(startVertex, count))
         return;
     RasterJob job = MakeJob();
+    if (keeping) {
+        ListTriangles(count);
+        keeping->KeepTriangles(job, memoTriangles_.data(), static_cast<int>(memoTriangles_.size()));
+        if (!keeping->Drawing())
+            return;
+    }
     // As a list: a strip of n vertices gives n - 2 triangles of 3.
     size_t listVertices = list ? count - count % 3 : 3 * (static_cast<size_t>(count) - 2);
     bool sampleTarget = texture_ && texture_->texture_ == target_->texture_;
@@ -499,17 +512,7 @@ bool GpuContext::DrawKept(const RasterJob& job, bool flat, UINT count)
     const bool renderTarget = (t->desc_.BindFlags & D3D11_BIND_RENDER_TARGET) != 0;
     if (!DrawMemo::Suits(job, flat, renderTarget, 3 * triangles))
         return false;
-    memoTriangles_.clear();
-    for (int i = 0; i < triangles; i++) {
-        if (list) {
-            memoTriangles_.insert(memoTriangles_.end(), vertices_.begin() + 3 * i, vertices_.begin() + 3 * i + 3);
-        } else {
-            // The odd triangles of a strip with their first two corners swapped, as AddToBatch lists them.
-            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + (i % 2))]);
-            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + 1 - (i % 2))]);
-            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + 2)]);
-        }
-    }
+    ListTriangles(count);
     DrawMemoInput in{t->id_, t->writes_, &job, memoTriangles_.data(), static_cast<int>(memoTriangles_.size())};
     if (!memo_.Take(in))
         return false;
@@ -524,6 +527,24 @@ bool GpuContext::DrawKept(const RasterJob& job, bool flat, UINT count)
         FlushBatch();
     AddKeptToBatch(job, memo_.HoldTaken());
     return true;
+}
+
+// The draw's triangles as a list into memoTriangles_.
+void GpuContext::ListTriangles(UINT count)
+{
+    const bool list = topology_ == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    const int triangles = list ? static_cast<int>(count / 3) : static_cast<int>(count) - 2;
+    memoTriangles_.clear();
+    for (int i = 0; i < triangles; i++) {
+        if (list) {
+            memoTriangles_.insert(memoTriangles_.end(), vertices_.begin() + 3 * i, vertices_.begin() + 3 * i + 3);
+        } else {
+            // The odd triangles of a strip with their first two corners swapped, as AddToBatch lists them.
+            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + (i % 2))]);
+            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + 1 - (i % 2))]);
+            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + 2)]);
+        }
+    }
 }
 
 bool GpuContext::QueueRowDraw(std::unique_ptr<RasterRowDraw> draw)
@@ -659,6 +680,18 @@ GpuRenderTargetView* GpuPeekRenderTarget(ID3D11DeviceContext* context)
 {
     auto* ours = dynamic_cast<GpuContext*>(context);
     return ours ? ours->PeekTarget() : nullptr;
+}
+
+GpuKeptLayer* GpuKeepingLayer(ID3D11DeviceContext* context)
+{
+    auto* ours = dynamic_cast<GpuContext*>(context);
+    return ours ? ours->keeping : nullptr;
+}
+
+void GpuKeepLayerDraws(ID3D11DeviceContext* context, GpuKeptLayer* layer)
+{
+    if (auto* ours = dynamic_cast<GpuContext*>(context))
+        ours->keeping = layer;
 }
 
 bool GpuQueueRowDraw(ID3D11DeviceContext* context, std::unique_ptr<RasterRowDraw> draw)

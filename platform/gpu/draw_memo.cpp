@@ -73,6 +73,10 @@ template <bool Straight>
 void BlendSegments(const KeptSegment* s, const KeptSegment* end, const uint32_t* words, const RasterSurface& target)
 {
     for (; s < end; s++) {
+        if (!Straight && s->straight) {
+            BlendSegments<true>(s, s + 1, words, target);
+            continue;
+        }
         uint32_t* row = target.pixels + static_cast<size_t>(s->y) * target.pitch + s->x;
         const uint32_t* src = words + s->first;
         if (s->opaque) {
@@ -247,6 +251,25 @@ void BlendKeptRows(const KeptSources& kept, const RasterSurface& target, int y0,
     const KeptSegment* from = std::lower_bound(s, end, y0, [](const KeptSegment& a, int y) { return a.y < y; });
     const KeptSegment* to = std::lower_bound(from, end, y1, [](const KeptSegment& a, int y) { return a.y < y; });
     BlendSegments<false>(from, to, kept.words.data(), target);
+}
+
+void BlendKeptSegmentsAt(const KeptSegment* from, const KeptSegment* to, const uint32_t* words,
+                         const RasterSurface& target, int dx, int dy, int x0, int x1)
+{
+    if (!target.pixels)
+        return;
+    for (const KeptSegment* s = from; s < to; s++) {
+        KeptSegment at = *s;
+        at.y += dy;
+        at.x += dx;
+        const int left = std::max(at.x, x0), right = std::min(at.x + at.n, x1);
+        if (left >= right)
+            continue;
+        at.first += static_cast<uint32_t>(left - at.x);
+        at.x = left;
+        at.n = right - left;
+        BlendSegments<false>(&at, &at + 1, words, target);
+    }
 }
 
 void SourceMemo::Hold()

@@ -26,6 +26,7 @@ struct KeptSegment {
     int32_t y, x, n;
     uint32_t first; // into words
     bool opaque;    // every word of alpha 255
+    bool straight = false; // blended OverStraight (text) whatever the caller asks
 };
 struct KeptSources {
     std::vector<KeptSegment> segments;
@@ -50,6 +51,11 @@ void BlendKeptSources(const KeptSources& kept, const RasterSurface& target, bool
 // Blends Over the words of the kept segments in rows [y0, y1) (segments
 // ordered by row), each row's in their order: a kept draw's share of a band.
 void BlendKeptRows(const KeptSources& kept, const RasterSurface& target, int y0, int y1);
+
+// Blends Over the words of segments [from, to) moved by whole pixels (dx,
+// dy) and cut to the columns [x0, x1); their rows must lie in the target.
+void BlendKeptSegmentsAt(const KeptSegment* from, const KeptSegment* to, const uint32_t* words,
+                         const RasterSurface& target, int dx, int dy, int x0, int x1);
 
 // Draws' source words by key: a key seen the first time is only noted, the
 // second time its words are kept, after that they are blended. The longest

@@ -8,6 +8,7 @@
 #include "platform/gpu/fonts.h"
 
 #include "platform/gpu/draw_memo.h"
+#include "platform/gpu/kept_layer.h"
 #include "platform/gpu/font_faces.h"
 #include "platform/gpu/gpu_objects.h"
 #include "platform/gpu/pixel_blend.h"
@@ -731,6 +732,28 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
             DrawBlock(target, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
                       d.colour, keep);
     };
+    // A layer kept beyond the target's edges takes the text's words too,
+    // from the target's clip widened by its margin.
+    if (GpuKeptLayer* layer = GpuKeepingLayer(context)) {
+        GpuKeptLayer::TextScratch s{};
+        if (layer->ForText(t.x0, t.y0, t.x1, t.y1, &s)) {
+            TextTarget scratch = t;
+            scratch.texels = s.texels;
+            scratch.width = s.width;
+            scratch.height = s.height;
+            scratch.x1 = t.x1 + 2 * s.margin;
+            scratch.y1 = t.y1 + 2 * s.margin;
+            scratch.map.e += s.margin;
+            scratch.map.f += s.margin;
+            const size_t first = s.out->segments.size();
+            g_keepingTextSources = true;
+            drawFresh(scratch, s.out);
+            g_keepingTextSources = false;
+            layer->TextTaken(first);
+        }
+        if (!layer->Drawing())
+            return;
+    }
     // Drawn afresh onto the target: among the draws waiting for it.
     auto queueFresh = [&d, context, &t] {
         TextBlock block;
@@ -959,6 +982,8 @@ public:
         const ResolvedFont* font = l->Prepare(&block);
         if (!font)
             return;
+        if (GpuKeptLayer* layer = GpuKeepingLayer(context))
+            layer->Unkept();
         ClipTo(target, clipRect);
         DrawOrQueueBlock(context, target, *font, l->GetFontSize(), block, flags, originX, originY, l->MaxWidth(),
                          l->MaxHeight(), colour);

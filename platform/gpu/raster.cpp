@@ -1317,9 +1317,10 @@ Prepared SnapTriangle(const RasterJob& job, const RasterVertex& a0, const Raster
         return Prepared::Nothing;
     if (!InsideGuard(a0) || !InsideGuard(b0) || !InsideGuard(c0))
         return Prepared::Clip;
-    Snapped a{SnapCoordinate(a0.x), SnapCoordinate(a0.y)};
-    Snapped b{SnapCoordinate(b0.x), SnapCoordinate(b0.y)};
-    Snapped c{SnapCoordinate(c0.x), SnapCoordinate(c0.y)};
+    const int64_t sx = job.shiftX * kSub, sy = job.shiftY * kSub;
+    Snapped a{SnapCoordinate(a0.x) + sx, SnapCoordinate(a0.y) + sy};
+    Snapped b{SnapCoordinate(b0.x) + sx, SnapCoordinate(b0.y) + sy};
+    Snapped c{SnapCoordinate(c0.x) + sx, SnapCoordinate(c0.y) + sy};
     int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
     if (area == 0)
         return Prepared::Nothing;
@@ -2380,6 +2381,17 @@ void RasterizeTriangleSources(const RasterJob& job, const RasterVertex* triangle
         shader.tex = job.texture;
         DrawTriangle(job, shader, triangle[0], triangle[1], triangle[2]);
     }
+}
+
+void RasterizeSources(const RasterJob& job, const RasterVertex* triangle)
+{
+    if (!job.target.pixels || job.clipX0 >= job.clipX1 || job.clipY0 >= job.clipY1)
+        return;
+    const uint32_t colour = triangle[0].colour;
+    if (triangle[1].colour == colour && triangle[2].colour == colour)
+        DispatchProgram<BlendMode::Source, true>(job, triangle, 3, Assembly::List, {});
+    else
+        DispatchProgram<BlendMode::Source, false>(job, triangle, 3, Assembly::List, {});
 }
 
 void RasterizeOneByOne(bool on)

@@ -95,6 +95,9 @@ struct RasterJob {
     // Threads for a draw covering at least splitPixels (about), or null.
     RasterBands* bands = nullptr;
     int64_t splitPixels = 0;
+    // Whole pixels added to every corner once snapped: a layer's pixels kept
+    // beyond the target's edges (kept_layer.h) land where they would.
+    int shiftX = 0, shiftY = 0;
 };
 
 // Pixels a draw must cover before its rows are shared among threads: below
@@ -152,6 +155,11 @@ void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t spl
 // is); on the caller's thread. Every path of the Over blend blends exactly
 // these words, so blending them Over later gives the pixels the draw gives.
 void RasterizeTriangleSources(const RasterJob& job, const RasterVertex* triangle);
+
+// The source words one triangle of any program would blend Over into
+// job.target, written there where their alpha is not 0; on the caller's
+// thread.
+void RasterizeSources(const RasterJob& job, const RasterVertex* triangle);
 
 // Every triangle drawn on its own, one after the other, on the caller's
 // thread: the plainest path, which every faster one must match pixel for

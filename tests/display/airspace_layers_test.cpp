@@ -150,6 +150,12 @@ class AirspaceLayerTest : public MapLayerTest {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(TakeNewAirwayList());
     }
+    // The draws of a fresh frame: the kept layers go first.
+    void Record()
+    {
+        ForgetLayerCaches();
+        MapLayerTest::Record();
+    }
     // A position dx, dy map pixels from the centre.
     void At(double dx, double dy, double* lat, double* lon) { MapOffsetToLatLon(lon, lat, dx, dy); }
     // Polyline draws: six vertices a segment, each rectangle as wide as the
@@ -387,10 +393,9 @@ TEST_F(AirspaceLayerTest, LayersKeptFromFrameToFrameShowWhatAFreshDrawShows)
                    MakeAirspace("A", "ALPHA", 53.64, 9.98, 0.03)});
     // A still view: from the third frame on the layers are not drawn again.
     std::vector<uint32_t> first = DrawLayers(0.0f, false);
+    MapLayerTest::Record();
     EXPECT_EQ(DrawLayers(0.0f, false), first);
-    Record();
-    EXPECT_EQ(DrawLayers(0.0f, false), first);
-    EXPECT_EQ(GpuRecordedDraws().size(), 0u) << "the kept pixels were written back";
+    EXPECT_EQ(GpuRecordedDraws().size(), 0u) << "the kept layers were placed again";
     EXPECT_GT(MapLabelCount, 0) << "the kept outlines' label anchors are there too";
     // Whatever changes between frames shows as a fresh draw would show it.
     auto still = [] { DrawLayers(0.0f, false); DrawLayers(0.0f, false); };
@@ -413,7 +418,10 @@ TEST_F(AirspaceLayerTest, LayersKeptFromFrameToFrameShowWhatAFreshDrawShows)
     Settings.AWYColor[0] = 0xFFFF00FFu;
     ExpectSameAsFreshDraw(0.0f, false, "the airway colour");
     still();
+    // Moved by fractions of a pixel the kept layers stand at the nearest
+    // whole pixel; once the map holds still they are drawn again.
     SetUpTileMapView(53.631, 10.002, 10);
+    DrawLayers(0.0f, false);
     ExpectSameAsFreshDraw(0.0f, false, "the map moved");
     still();
     SetUpTileMapView(53.63, 10.0, 11);
@@ -458,6 +466,7 @@ TEST_F(AirspaceLayerTest, OutlinesOnAMovingMapLieWhereProjectingThemAnewPutsThem
         // The centre moves on by fractions of a pixel, as it follows an aircraft.
         CentreMapX = x0 + 0.37 * frame;
         CentreMapY = y0 - 23.21 * frame;
+        ForgetLayerCaches(); // the outlines' draws themselves, not the kept layer
         const std::vector<std::vector<uint8_t>> kept = OutlineDraws();
         ASSERT_FALSE(kept.empty());
         // The first label anchor halfway between the first two points, each
@@ -473,6 +482,7 @@ TEST_F(AirspaceLayerTest, OutlinesOnAMovingMapLieWhereProjectingThemAnewPutsThem
         EXPECT_EQ(MapLabelList[0].x, (x[0] + x[1]) / 2.0);
         EXPECT_EQ(MapLabelList[0].y, (y[0] + y[1]) / 2.0);
         LoadAirspaces(list); // the same airspaces as a new list, projected anew
+        ForgetLayerCaches();
         EXPECT_EQ(OutlineDraws(), kept) << "frame " << frame;
     }
 }

@@ -1,0 +1,292 @@
+// A map layer kept as its draws' source words (see kept_layer.h).
+#include "platform/gpu/kept_layer.h"
+
+#include "platform/gpu/gpu_objects.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The bound target's texture, draws still waiting for it.
+GpuTexture* BoundTexture(ID3D11DeviceContext* context)
+{
+    GpuRenderTargetView* view = context ? GpuPeekRenderTarget(context) : nullptr;
+    GpuTexture* texture = view ? view->texture_ : nullptr;
+    return texture && !texture->mapped_ ? texture : nullptr;
+}
+
+// The kept rows of a placing, blended band by band among the target's draws.
+class PlacedRows final : public RasterRowDraw {
+public:
+    PlacedRows(const std::vector<KeptSegment>& ordered, const std::vector<uint32_t>& piece,
+               const std::vector<uint32_t>& rowStart, const uint32_t* words, const std::vector<uint8_t>* on, int dx,
+               int dy, int x0, int y0, int x1, int y1)
+        : ordered_(ordered), piece_(piece), rowStart_(rowStart), words_(words), dx_(dx), dy_(dy), x0_(x0), x1_(x1)
+    {
+        if (on) {
+            on_ = *on;
+            all_ = false;
+        }
+        const int rows = static_cast<int>(rowStart.size()) - 1;
+        row0 = std::max(y0, dy);
+        row1 = std::min(y1, rows + dy);
+        if (row0 >= row1)
+            row0 = row1 = 0;
+        pixels = static_cast<double>(ordered.size()) * 8;
+    }
+
+    void Rows(const RasterSurface& target, int y0, int y1) const override
+    {
+        const int from = std::max(y0, row0) - dy_, to = std::min(y1, row1) - dy_;
+        if (from >= to)
+            return;
+        const KeptSegment* s = ordered_.data();
+        size_t k = rowStart_[static_cast<size_t>(from)];
+        const size_t end = rowStart_[static_cast<size_t>(to)];
+        if (all_) {
+            BlendKeptSegmentsAt(s + k, s + end, words_, target, dx_, dy_, x0_, x1_);
+            return;
+        }
+        // Runs of segments whose pieces are on, each blended in one go.
+        while (k < end) {
+            while (k < end && !On(piece_[k]))
+                k++;
+            size_t run = k;
+            while (run < end && On(piece_[run]))
+                run++;
+            BlendKeptSegmentsAt(s + k, s + run, words_, target, dx_, dy_, x0_, x1_);
+            k = run;
+        }
+    }
+
+private:
+    bool On(uint32_t piece) const { return piece < on_.size() && on_[piece]; }
+
+    const std::vector<KeptSegment>& ordered_;
+    const std::vector<uint32_t>& piece_;
+    const std::vector<uint32_t>& rowStart_;
+    const uint32_t* words_;
+    std::vector<uint8_t> on_;
+    bool all_ = true;
+    int dx_, dy_, x0_, x1_;
+};
+
+} // namespace
+
+GpuKeptLayer::~GpuKeptLayer()
+{
+    if (keeping_ && context_)
+        GpuKeepLayerDraws(context_, nullptr);
+}
+
+void GpuKeptLayer::Forget()
+{
+    if (keeping_ && context_)
+        GpuKeepLayerDraws(context_, nullptr);
+    keeping_ = kept_ = complete_ = false;
+    keptWords_.segments.clear();
+    keptWords_.words.clear();
+    pieceEnds_.clear();
+    ordered_.clear();
+    orderedPiece_.clear();
+    drawing_ = true;
+    scratch_.clear();
+    scratch_.shrink_to_fit();
+}
+
+bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin)
+{
+    // A placing of the last frame may still wait among the draws.
+    if (context)
+        context->Flush();
+    Forget();
+    GpuTexture* texture = BoundTexture(context);
+    if (!texture || margin < 0)
+        return false;
+    context_ = context;
+    margin_ = margin;
+    width_ = texture->Width();
+    height_ = texture->Height();
+    // The pixels whose centres lie inside the viewport, within the target, as the draws clip.
+    D3D11_VIEWPORT vp{0, 0, static_cast<FLOAT>(width_), static_cast<FLOAT>(height_), 0, 1};
+    UINT count = 1;
+    context->RSGetViewports(&count, &vp);
+    auto edge = [](float v) { return static_cast<int>(std::ceil(std::clamp(v, -1.0e7f, 1.0e7f) - 0.5f)); };
+    clipX0_ = std::max(0, edge(vp.TopLeftX));
+    clipY0_ = std::max(0, edge(vp.TopLeftY));
+    clipX1_ = std::min(width_, edge(vp.TopLeftX + vp.Width));
+    clipY1_ = std::min(height_, edge(vp.TopLeftY + vp.Height));
+    scratch_.assign(static_cast<size_t>(width_ + 2 * margin) * static_cast<size_t>(height_ + 2 * margin), 0u);
+    keeping_ = complete_ = true;
+    GpuKeepLayerDraws(context, this);
+    return true;
+}
+
+void GpuKeptLayer::Cut()
+{
+    if (keeping_)
+        pieceEnds_.push_back(keptWords_.segments.size());
+}
+
+bool GpuKeptLayer::End(ID3D11DeviceContext* context)
+{
+    if (!keeping_)
+        return false;
+    Cut();
+    GpuKeepLayerDraws(context, nullptr);
+    keeping_ = false;
+    drawing_ = true;
+    scratch_.clear();
+    scratch_.shrink_to_fit();
+    kept_ = complete_;
+    if (!kept_) {
+        Forget();
+        return false;
+    }
+    Order();
+    return true;
+}
+
+void GpuKeptLayer::KeepTriangles(const RasterJob& job, const RasterVertex* list, int count)
+{
+    if (!keeping_ || !complete_)
+        return;
+    if (job.target.width != width_ || job.target.height != height_ || job.clipX0 != clipX0_ ||
+        job.clipY0 != clipY0_ || job.clipX1 != clipX1_ || job.clipY1 != clipY1_ ||
+        job.pass.blend != BlendMode::Over || job.pass.program == PixelProgram::Terrain) {
+        complete_ = false;
+        return;
+    }
+    const int m = margin_;
+    RasterJob s = job;
+    s.target = {scratch_.data(), width_ + 2 * m, height_ + 2 * m, width_ + 2 * m};
+    s.clipX0 = clipX0_;
+    s.clipY0 = clipY0_;
+    s.clipX1 = clipX1_ + 2 * m;
+    s.clipY1 = clipY1_ + 2 * m;
+    s.shiftX = s.shiftY = m;
+    s.bands = nullptr;
+    s.pass.blend = BlendMode::Source;
+    for (int t = 0; t + 3 <= count; t += 3) {
+        const RasterVertex* triangle = list + t;
+        // Where the triangle lies on the scratch surface, for the rows to take
+        // (a pixel to spare each side covers the rounding of this move).
+        RasterVertex moved[3];
+        double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+        bool finite = true;
+        for (int k = 0; k < 3; k++) {
+            moved[k] = triangle[k];
+            moved[k].x += static_cast<float>(m);
+            moved[k].y += static_cast<float>(m);
+            finite = finite && std::isfinite(moved[k].x) && std::isfinite(moved[k].y);
+            minX = std::min<double>(minX, moved[k].x), maxX = std::max<double>(maxX, moved[k].x);
+            minY = std::min<double>(minY, moved[k].y), maxY = std::max<double>(maxY, moved[k].y);
+        }
+        if (!finite)
+            continue;
+        auto clamp = [](double v, int lo, int hi) { return static_cast<int>(std::clamp(v, double(lo), double(hi))); };
+        const int x0 = clamp(std::floor(minX) - 1, s.clipX0, s.clipX1), x1 = clamp(std::ceil(maxX) + 1, s.clipX0, s.clipX1);
+        const int y0 = clamp(std::floor(minY) - 1, s.clipY0, s.clipY1), y1 = clamp(std::ceil(maxY) + 1, s.clipY0, s.clipY1);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        RasterizeSources(s, triangle);
+        TakeTriangleRows(s.target.pixels, s.target.pitch, x0, y0, x1, y1, moved, &keptWords_);
+    }
+}
+
+bool GpuKeptLayer::ForText(int x0, int y0, int x1, int y1, TextScratch* s)
+{
+    if (!keeping_ || !complete_)
+        return false;
+    if (x0 != clipX0_ || y0 != clipY0_ || x1 != clipX1_ || y1 != clipY1_) {
+        complete_ = false;
+        return false;
+    }
+    *s = {scratch_.data(), width_ + 2 * margin_, height_ + 2 * margin_, margin_, &keptWords_};
+    return true;
+}
+
+void GpuKeptLayer::TextTaken(size_t first)
+{
+    for (size_t k = first; k < keptWords_.segments.size(); k++)
+        keptWords_.segments[k].straight = true;
+}
+
+void GpuKeptLayer::Order()
+{
+    // Rows by counting, each row's segments in draw order.
+    const size_t rows = static_cast<size_t>(height_ + 2 * margin_);
+    const std::vector<KeptSegment>& all = keptWords_.segments;
+    rowStart_.assign(rows + 1, 0);
+    for (const KeptSegment& s : all)
+        rowStart_[static_cast<size_t>(s.y) + 1]++;
+    for (size_t y = 0; y < rows; y++)
+        rowStart_[y + 1] += rowStart_[y];
+    ordered_.resize(all.size());
+    orderedPiece_.resize(all.size());
+    std::vector<uint32_t> at(rowStart_.begin(), rowStart_.end() - 1);
+    uint32_t piece = 0;
+    for (size_t i = 0; i < all.size(); i++) {
+        while (piece < pieceEnds_.size() && pieceEnds_[piece] <= i)
+            piece++;
+        const uint32_t to = at[static_cast<size_t>(all[i].y)]++;
+        ordered_[to] = all[i];
+        orderedPiece_[to] = piece;
+    }
+    // The words anew in that order, and runs of a row that meet end to end
+    // (two triangles' spans of one piece, say) joined into one: blending two
+    // runs that do not overlap one after the other is blending them as one.
+    std::vector<uint32_t> words;
+    words.reserve(keptWords_.words.size());
+    size_t n = 0;
+    for (size_t i = 0; i < ordered_.size(); i++) {
+        const KeptSegment s = ordered_[i];
+        const uint32_t* from = keptWords_.words.data() + s.first;
+        if (n > 0) {
+            KeptSegment& last = ordered_[n - 1];
+            if (last.y == s.y && last.x + last.n == s.x && last.opaque == s.opaque && last.straight == s.straight &&
+                orderedPiece_[n - 1] == orderedPiece_[i]) {
+                last.n += s.n;
+                words.insert(words.end(), from, from + s.n);
+                continue;
+            }
+        }
+        ordered_[n] = s;
+        ordered_[n].first = static_cast<uint32_t>(words.size());
+        orderedPiece_[n] = orderedPiece_[i];
+        words.insert(words.end(), from, from + s.n);
+        n++;
+    }
+    ordered_.resize(n);
+    orderedPiece_.resize(n);
+    keptWords_.words.swap(words);
+    rowStart_.assign(rows + 1, 0);
+    for (const KeptSegment& s : ordered_)
+        rowStart_[static_cast<size_t>(s.y) + 1]++;
+    for (size_t y = 0; y < rows; y++)
+        rowStart_[y + 1] += rowStart_[y];
+    keptWords_.segments.clear();
+    keptWords_.segments.shrink_to_fit();
+}
+
+bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy)
+{
+    GpuTexture* texture = BoundTexture(context);
+    if (!kept_ || !texture || texture->Width() != width_ || texture->Height() != height_)
+        return false;
+    if (std::abs(dx) > margin_ || std::abs(dy) > margin_)
+        return false;
+    const PlacedRows draw(ordered_, orderedPiece_, rowStart_, keptWords_.words.data(), on, dx - margin_,
+                          dy - margin_, clipX0_, clipY0_, clipX1_, clipY1_);
+    if (draw.row0 >= draw.row1)
+        return true;
+    if (GpuQueueRowDraw(context, std::make_unique<PlacedRows>(draw)))
+        return true;
+    context->Flush();
+    RasterSurface target{texture->texels_.get(), width_, height_, width_};
+    draw.Rows(target, INT32_MIN, INT32_MAX);
+    return true;
+}

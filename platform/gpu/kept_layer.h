@@ -1,0 +1,81 @@
+// A map layer kept from frame to frame as the source words its draws blend,
+// over an area reaching a margin beyond the target's clip on every side.
+// Placed again, moved by whole pixels, it blends the same words in the same
+// order, so it leaves the pixels a draw of the layer moved by those pixels
+// leaves: coverage is decided on whole 1/256 steps of the snapped corners,
+// which a whole-pixel move keeps. The draws are cut into pieces, in order;
+// a placing may leave pieces out (what the layer draws only while it lies
+// on the screen). GUI thread only, like the context. Internal to the
+// renderer: render/layer_cache.h wraps it.
+#pragma once
+
+#include "platform/gpu/d3d11.h"
+#include "platform/gpu/draw_memo.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class GpuKeptLayer {
+public:
+    GpuKeptLayer() = default;
+    ~GpuKeptLayer();
+    GpuKeptLayer(const GpuKeptLayer&) = delete;
+    GpuKeptLayer& operator=(const GpuKeptLayer&) = delete;
+
+    // Starts keeping the draws into the context's bound target, which still
+    // get drawn as ever; what was kept before goes. False without a target.
+    bool Begin(ID3D11DeviceContext* context, int margin);
+    // Closes the piece of the draws since Begin or the last Cut.
+    void Cut();
+    // Stops keeping; true when every draw in between could be kept.
+    bool End(ID3D11DeviceContext* context);
+    // Blends the pieces k with on[k] != 0 (all of them when on is null),
+    // moved by (dx, dy) pixels, Over the bound target within the clip it had
+    // at Begin, in their place among the draws waiting for the target. False
+    // when nothing is kept or the target's size changed.
+    bool Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy);
+    void Forget();
+    bool Kept() const { return kept_; }
+    int Margin() const { return margin_; }
+    size_t Pieces() const { return pieceEnds_.size(); }
+
+    // The context: triangles (a list) drawn into the target while keeping.
+    void KeepTriangles(const RasterJob& job, const RasterVertex* list, int count);
+    // The text renderer: a zeroed scratch surface round the target (the
+    // target's pixel x, y at x + margin, y + margin) and where the text's
+    // words go; false when the text cannot be kept (clipped otherwise).
+    struct TextScratch {
+        uint32_t* texels;
+        int width, height, margin;
+        KeptSources* out;
+    };
+    bool ForText(int x0, int y0, int x1, int y1, TextScratch* s);
+    // After the text's words were taken from segment first on.
+    void TextTaken(size_t first);
+    void Unkept() { complete_ = false; }
+    // While off, draws are kept without being drawn (pieces that are not on
+    // the screen now but may come onto it).
+    void SetDrawing(bool on) { drawing_ = on; }
+    bool Drawing() const { return drawing_; }
+
+private:
+    void Order();
+
+    bool keeping_ = false, complete_ = false, kept_ = false, drawing_ = true;
+    ID3D11DeviceContext* context_ = nullptr;
+    int margin_ = 0, width_ = 0, height_ = 0;         // target size
+    int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0; // the target's clip at Begin
+    std::vector<uint32_t> scratch_;                    // (width + 2 margin) x (height + 2 margin)
+    KeptSources keptWords_;                           // segments in draw order, scratch coordinates
+    std::vector<size_t> pieceEnds_;
+    // The segments ordered by row, each row's in draw order, with their
+    // pieces, and where each row starts.
+    std::vector<KeptSegment> ordered_;
+    std::vector<uint32_t> orderedPiece_;
+    std::vector<uint32_t> rowStart_;
+};
+
+// The layer keeping the context's draws, or null (context.cpp).
+GpuKeptLayer* GpuKeepingLayer(ID3D11DeviceContext* context);
+void GpuKeepLayerDraws(ID3D11DeviceContext* context, GpuKeptLayer* layer);
