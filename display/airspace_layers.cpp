@@ -637,16 +637,19 @@ bool PlaceKeptOutlines(const std::vector<AirspaceRecord>& list, const LayerKey& 
     CheckProjectedAirspaces(list.size());
     const ScreenReach reach = TakeScreenReach();
     const ScreenPlacement placement = TakeScreenPlacement();
-    static std::vector<uint8_t> on; // GUI thread
-    on.assign(KeptAirspaces.size(), 0);
+    // An outline a fresh draw leaves out has no pixels on the screen but
+    // where the reach's square only touches a corner: then it is drawn anew.
+    const int before = MapLabelCount;
     for (size_t k = 0; k < KeptAirspaces.size(); ++k) {
         const KeptAirspace& e = KeptAirspaces[k];
-        const AirspaceRecord& a = list[static_cast<size_t>(e.record)];
-        on[k] = MayBeOnScreen(e.record, a, reach, placement);
-        if (on[k])
+        if (MayBeOnScreen(e.record, list[static_cast<size_t>(e.record)], reach, placement)) {
             AddAnchors(e, dx, dy);
+        } else if (OutlineLayer.PieceMeets(k, dx, dy)) {
+            MapLabelCount = before;
+            return false;
+        }
     }
-    return OutlineLayer.Place(&on, dx, dy);
+    return OutlineLayer.Place(nullptr, dx, dy);
 }
 
 }  // namespace
@@ -662,7 +665,7 @@ void DrawAirspaceLabels(float mapAngle, int renderToTexture, int labelPhase, int
     const LayerKey key = OutlineKey(mapAngle, reverse);
     if (!PlaceKeptOutlines(list, key, mapAngle)) {
         ClearMapLabels();
-        const bool keep = OutlineLayer.Begin(KeptMargin);
+        const bool keep = OutlineLayer.Begin(KeptMargin, false);
         OutlineView.centre = TakeMapCentreOffset();
         DrawAirspaceOutlines(list, mapAngle, reverse, keep ? &OutlineLayer : nullptr);
         if (keep)
@@ -729,7 +732,7 @@ void DrawAirwayLabels(float mapAngle, int, int, int renderToTexture, int declutt
     const LayerKey key = AirwayKey(mapAngle, renderToTexture, declutter, airwayColour, font);
     if (PlaceKeptAirways(key, mapAngle, declutter))
         return;
-    KeptMapLayer* keep = AirwayLayer.Begin(KeptMargin) ? &AirwayLayer : nullptr;
+    KeptMapLayer* keep = AirwayLayer.Begin(KeptMargin, true) ? &AirwayLayer : nullptr;
     AirwayView.centre = TakeMapCentreOffset();
     KeptSegments.clear();
     const std::vector<AirwaySegment>& list = GetDrawnAirways();

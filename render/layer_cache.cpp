@@ -47,10 +47,10 @@ void AddRendererState(LayerKey* key)
     key->Add(viewport);
 }
 
-bool KeptMapLayer::Begin(int margin)
+bool KeptMapLayer::Begin(int margin, bool pieceWise)
 {
     key_.clear();
-    return layer_.Begin(RenderDevice.context, margin);
+    return layer_.Begin(RenderDevice.context, margin, pieceWise);
 }
 
 bool KeptMapLayer::End(const LayerKey& key)

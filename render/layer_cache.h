@@ -47,9 +47,11 @@ public:
     // Whether what is kept was drawn from key.
     bool Holds(const LayerKey& key) const { return layer_.Kept() && key.Bytes() == key_; }
     // Starts keeping the draws into the bound target, margin pixels beyond
-    // its clip each side; pieces are cut with Cut, and SetDrawing(false)
-    // keeps draws without drawing them.
-    bool Begin(int margin);
+    // its clip each side; pieces are cut with Cut (which placings may leave
+    // out with pieceWise), and SetDrawing(false) keeps draws without drawing
+    // them.
+    bool Begin(int margin, bool pieceWise);
+    bool PieceMeets(size_t k, int dx, int dy) const { return layer_.PieceMeets(k, dx, dy); }
     void Cut() { layer_.Cut(); }
     void SetDrawing(bool on) { layer_.SetDrawing(on); }
     // Ends keeping; true when the whole layer could be kept.

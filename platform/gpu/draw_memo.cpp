@@ -272,6 +272,48 @@ void BlendKeptSegmentsAt(const KeptSegment* from, const KeptSegment* to, const u
     }
 }
 
+void BlendKeptRowAt(const KeptSegment* from, const KeptSegment* to, const uint32_t* words, uint32_t* row, int width,
+                    int dx, int x0, int x1)
+{
+    for (const KeptSegment* s = from; s < to; s++) {
+        const int at = s->x + dx;
+        const int left = std::max(at, x0), right = std::min(at + s->n, x1);
+        if (left >= right)
+            continue;
+        const uint32_t* src = words + s->first + (left - at);
+        uint32_t* dst = row + left;
+        const int n = right - left;
+        if (s->opaque) {
+            std::memcpy(dst, src, static_cast<size_t>(n) * 4);
+            continue;
+        }
+        if (s->straight) {
+            for (int i = 0; i < n; i++)
+                dst[i] = OverStraightInline(src[i], dst[i]);
+            continue;
+        }
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            auto* p = reinterpret_cast<__m128i*>(dst + i);
+            _mm_storeu_si128(p, OverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), _mm_loadu_si128(p)));
+        }
+        if (i == n)
+            continue;
+        if (left + i + 4 <= width) {
+            // The last one to three words blended four at a time, the words
+            // past them written back as they were.
+            auto* p = reinterpret_cast<__m128i*>(dst + i);
+            const __m128i d = _mm_loadu_si128(p);
+            const __m128i b = OverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), d);
+            const __m128i keep = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n - i));
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, b), _mm_andnot_si128(keep, d)));
+            continue;
+        }
+        for (; i < n; i++)
+            dst[i] = OverInline(src[i], dst[i]);
+    }
+}
+
 void SourceMemo::Hold()
 {
     holdFrom_ = std::min(holdFrom_, tick_);

@@ -57,6 +57,12 @@ void BlendKeptRows(const KeptSources& kept, const RasterSurface& target, int y0,
 void BlendKeptSegmentsAt(const KeptSegment* from, const KeptSegment* to, const uint32_t* words,
                          const RasterSurface& target, int dx, int dy, int x0, int x1);
 
+// The same for the segments of one row, in order of x and none overlapping,
+// into that row (width words): words may be read up to 3 past a segment's
+// last.
+void BlendKeptRowAt(const KeptSegment* from, const KeptSegment* to, const uint32_t* words, uint32_t* row, int width,
+                    int dx, int x0, int x1);
+
 // Draws' source words by key: a key seen the first time is only noted, the
 // second time its words are kept, after that they are blended. The longest
 // unused go when too many words are kept. One thread, the caller's.

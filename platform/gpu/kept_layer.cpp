@@ -18,24 +18,23 @@ GpuTexture* BoundTexture(ID3D11DeviceContext* context)
     return texture && !texture->mapped_ ? texture : nullptr;
 }
 
-// The kept rows of a placing, blended band by band among the target's draws.
+// The passes of a placing, blended band by band among the target's draws:
+// every band blends its rows of each pass in turn, so each pixel gets its
+// words in the order they were drawn.
 class PlacedRows final : public RasterRowDraw {
 public:
-    PlacedRows(const std::vector<KeptSegment>& ordered, const std::vector<uint32_t>& piece,
-               const std::vector<uint32_t>& rowStart, const uint32_t* words, const std::vector<uint8_t>* on, int dx,
-               int dy, int x0, int y0, int x1, int y1)
-        : ordered_(ordered), piece_(piece), rowStart_(rowStart), words_(words), dx_(dx), dy_(dy), x0_(x0), x1_(x1)
+    PlacedRows(const std::vector<GpuKeptLayer::Pass>& passes, const uint32_t* words, size_t count, int rows,
+               const std::vector<uint8_t>* on, int dx, int dy, int x0, int y0, int x1, int y1)
+        : passes_(passes), words_(words), dx_(dx), dy_(dy), x0_(x0), x1_(x1)
     {
-        if (on) {
+        if (on)
             on_ = *on;
-            all_ = false;
-        }
-        const int rows = static_cast<int>(rowStart.size()) - 1;
+        all_ = !on;
         row0 = std::max(y0, dy);
         row1 = std::min(y1, rows + dy);
         if (row0 >= row1)
             row0 = row1 = 0;
-        pixels = static_cast<double>(ordered.size()) * 8;
+        pixels = static_cast<double>(count);
     }
 
     void Rows(const RasterSurface& target, int y0, int y1) const override
@@ -43,31 +42,40 @@ public:
         const int from = std::max(y0, row0) - dy_, to = std::min(y1, row1) - dy_;
         if (from >= to)
             return;
-        const KeptSegment* s = ordered_.data();
-        size_t k = rowStart_[static_cast<size_t>(from)];
-        const size_t end = rowStart_[static_cast<size_t>(to)];
-        if (all_) {
-            BlendKeptSegmentsAt(s + k, s + end, words_, target, dx_, dy_, x0_, x1_);
-            return;
-        }
-        // Runs of segments whose pieces are on, each blended in one go.
-        while (k < end) {
-            while (k < end && !On(piece_[k]))
-                k++;
-            size_t run = k;
-            while (run < end && On(piece_[run]))
-                run++;
-            BlendKeptSegmentsAt(s + k, s + run, words_, target, dx_, dy_, x0_, x1_);
-            k = run;
+        for (const GpuKeptLayer::Pass& p : passes_) {
+            const KeptSegment* s = p.segments.data();
+            for (int y = from; y < to; y++) {
+                // A row's runs go by x: those within the clip's columns.
+                const KeptSegment* first = s + p.rowStart[static_cast<size_t>(y)];
+                const KeptSegment* last = s + p.rowStart[static_cast<size_t>(y) + 1];
+                if (first == last)
+                    continue;
+                first = std::partition_point(first, last, [this](const KeptSegment& a) { return a.x + a.n + dx_ <= x0_; });
+                last = std::partition_point(first, last, [this](const KeptSegment& a) { return a.x + dx_ < x1_; });
+                uint32_t* row = target.pixels + static_cast<size_t>(y + dy_) * target.pitch;
+                if (all_) {
+                    BlendKeptRowAt(first, last, words_, row, target.width, dx_, x0_, x1_);
+                    continue;
+                }
+                // Runs of segments whose pieces are on, each blended in one go.
+                const uint32_t* piece = p.piece.data() + (first - s);
+                for (const KeptSegment* k = first; k < last;) {
+                    while (k < last && !On(*piece))
+                        k++, piece++;
+                    const KeptSegment* run = k;
+                    while (run < last && On(*piece))
+                        run++, piece++;
+                    BlendKeptRowAt(k, run, words_, row, target.width, dx_, x0_, x1_);
+                    k = run;
+                }
+            }
         }
     }
 
 private:
     bool On(uint32_t piece) const { return piece < on_.size() && on_[piece]; }
 
-    const std::vector<KeptSegment>& ordered_;
-    const std::vector<uint32_t>& piece_;
-    const std::vector<uint32_t>& rowStart_;
+    const std::vector<GpuKeptLayer::Pass>& passes_;
     const uint32_t* words_;
     std::vector<uint8_t> on_;
     bool all_ = true;
@@ -90,14 +98,17 @@ void GpuKeptLayer::Forget()
     keptWords_.segments.clear();
     keptWords_.words.clear();
     pieceEnds_.clear();
+    pieceBox_.clear();
     ordered_.clear();
     orderedPiece_.clear();
+    passes_.clear();
+    placedWords_.clear();
     drawing_ = true;
     scratch_.clear();
     scratch_.shrink_to_fit();
 }
 
-bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin)
+bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin, bool pieceWise)
 {
     // A placing of the last frame may still wait among the draws.
     if (context)
@@ -108,6 +119,7 @@ bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin)
         return false;
     context_ = context;
     margin_ = margin;
+    pieceWise_ = pieceWise;
     width_ = texture->Width();
     height_ = texture->Height();
     // The pixels whose centres lie inside the viewport, within the target, as the draws clip.
@@ -135,7 +147,9 @@ bool GpuKeptLayer::End(ID3D11DeviceContext* context)
 {
     if (!keeping_)
         return false;
-    Cut();
+    // Draws after the last cut make a piece of their own.
+    if (keptWords_.segments.size() > (pieceEnds_.empty() ? 0 : pieceEnds_.back()))
+        Cut();
     GpuKeepLayerDraws(context, nullptr);
     keeping_ = false;
     drawing_ = true;
@@ -147,6 +161,7 @@ bool GpuKeptLayer::End(ID3D11DeviceContext* context)
         return false;
     }
     Order();
+    Build();
     return true;
 }
 
@@ -268,8 +283,116 @@ void GpuKeptLayer::Order()
         rowStart_[static_cast<size_t>(s.y) + 1]++;
     for (size_t y = 0; y < rows; y++)
         rowStart_[y + 1] += rowStart_[y];
+    pieceBox_.assign(pieceEnds_.size(), Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN});
+    for (size_t i = 0; i < ordered_.size(); i++) {
+        Box& b = pieceBox_[orderedPiece_[i]];
+        const KeptSegment& s = ordered_[i];
+        b = {std::min(b.x0, s.x), std::min(b.y0, s.y), std::max(b.x1, s.x + s.n), std::max(b.y1, s.y + 1)};
+    }
     keptWords_.segments.clear();
     keptWords_.segments.shrink_to_fit();
+}
+
+bool GpuKeptLayer::PieceMeets(size_t k, int dx, int dy) const
+{
+    if (k >= pieceBox_.size())
+        return false;
+    const Box& b = pieceBox_[k];
+    dx -= margin_;
+    dy -= margin_;
+    return b.x0 + dx < clipX1_ && b.x1 + dx > clipX0_ && b.y0 + dy < clipY1_ && b.y1 + dy > clipY0_;
+}
+
+void GpuKeptLayer::Build()
+{
+    const size_t width = static_cast<size_t>(width_ + 2 * margin_);
+    const size_t rows = static_cast<size_t>(height_ + 2 * margin_);
+    passes_.clear();
+    std::vector<std::vector<uint32_t>> passWords;
+    static std::vector<std::vector<uint32_t>> pieceAt; // GUI thread
+    // Per depth, the words of the current row by column (0: none), and
+    // which of them blend straight.
+    static std::vector<std::vector<uint32_t>> at; // GUI thread
+    static std::vector<std::vector<uint8_t>> straight;
+    std::vector<uint16_t> depth(width, 0);
+    for (size_t y = 0; y < rows; y++) {
+        size_t deepest = 0;
+        int lo = INT32_MAX, hi = INT32_MIN;
+        for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; i++) {
+            const KeptSegment& s = ordered_[i];
+            const uint32_t piece = pieceWise_ ? orderedPiece_[i] : 0;
+            lo = std::min(lo, s.x);
+            hi = std::max(hi, s.x + s.n);
+            const uint32_t* w = keptWords_.words.data() + s.first;
+            for (int x = s.x; x < s.x + s.n; x++) {
+                const size_t d = depth[static_cast<size_t>(x)]++;
+                if (d >= at.size()) {
+                    at.emplace_back(width, 0u);
+                    straight.emplace_back(width, uint8_t{0});
+                    pieceAt.emplace_back(width, 0u);
+                } else if (at[d].size() < width) {
+                    at[d].assign(width, 0u);
+                    straight[d].assign(width, 0);
+                    pieceAt[d].assign(width, 0u);
+                }
+                at[d][static_cast<size_t>(x)] = w[x - s.x];
+                straight[d][static_cast<size_t>(x)] = s.straight;
+                pieceAt[d][static_cast<size_t>(x)] = piece;
+                deepest = std::max(deepest, d + 1);
+            }
+        }
+        while (passes_.size() < deepest) {
+            passes_.emplace_back();
+            passes_.back().rowStart.assign(rows + 1, 0);
+            passWords.emplace_back();
+        }
+        for (size_t d = 0; d < deepest; d++) {
+            uint32_t* row = at[d].data();
+            uint8_t* flags = straight[d].data();
+            const uint32_t* pieces = pieceAt[d].data();
+            std::vector<KeptSegment>& out = passes_[d].segments;
+            std::vector<uint32_t>& words = passWords[d];
+            for (int x = lo; x < hi;) {
+                if (!row[x]) {
+                    x++;
+                    continue;
+                }
+                const bool opaque = (row[x] >> 24) == 255, text = flags[x] != 0;
+                const uint32_t piece = pieces[x];
+                int end = x + 1;
+                while (end < hi && row[end] && ((row[end] >> 24) == 255) == opaque && (flags[end] != 0) == text &&
+                       pieces[end] == piece)
+                    end++;
+                KeptSegment s{static_cast<int32_t>(y), x, end - x, static_cast<uint32_t>(words.size()), opaque};
+                s.straight = text;
+                out.push_back(s);
+                passes_[d].piece.push_back(piece);
+                words.insert(words.end(), row + x, row + end);
+                std::fill(row + x, row + end, 0u);
+                x = end;
+            }
+        }
+        if (lo < hi)
+            std::fill(depth.begin() + lo, depth.begin() + hi, uint16_t{0});
+        for (Pass& p : passes_)
+            p.rowStart[y + 1] = static_cast<uint32_t>(p.segments.size());
+    }
+    // One list of words, pass after pass.
+    placedWords_.clear();
+    for (size_t d = 0; d < passes_.size(); d++) {
+        const uint32_t base = static_cast<uint32_t>(placedWords_.size());
+        for (KeptSegment& s : passes_[d].segments)
+            s.first += base;
+        placedWords_.insert(placedWords_.end(), passWords[d].begin(), passWords[d].end());
+    }
+    placedWords_.resize(placedWords_.size() + 3, 0u); // read past the last run, never blended
+    ordered_.clear();
+    ordered_.shrink_to_fit();
+    orderedPiece_.clear();
+    orderedPiece_.shrink_to_fit();
+    rowStart_.clear();
+    keptWords_.words.clear();
+    keptWords_.words.shrink_to_fit();
 }
 
 bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy)
@@ -279,8 +402,12 @@ bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t
         return false;
     if (std::abs(dx) > margin_ || std::abs(dy) > margin_)
         return false;
-    const PlacedRows draw(ordered_, orderedPiece_, rowStart_, keptWords_.words.data(), on, dx - margin_,
-                          dy - margin_, clipX0_, clipY0_, clipX1_, clipY1_);
+    if (!pieceWise_)
+        on = nullptr;
+    if (on && on->size() != pieceEnds_.size())
+        return false;
+    const PlacedRows draw(passes_, placedWords_.data(), placedWords_.size(), height_ + 2 * margin_, on,
+                          dx - margin_, dy - margin_, clipX0_, clipY0_, clipX1_, clipY1_);
     if (draw.row0 >= draw.row1)
         return true;
     if (GpuQueueRowDraw(context, std::make_unique<PlacedRows>(draw)))

@@ -24,11 +24,14 @@ public:
     GpuKeptLayer& operator=(const GpuKeptLayer&) = delete;
 
     // Starts keeping the draws into the context's bound target, which still
-    // get drawn as ever; what was kept before goes. False without a target.
-    bool Begin(ID3D11DeviceContext* context, int margin);
+    // get drawn as ever; what was kept before goes. With pieceWise, placings
+    // may leave pieces out; without, they place all, and pieces only tell
+    // where their pixels lie (PieceMeets). False without a target.
+    bool Begin(ID3D11DeviceContext* context, int margin, bool pieceWise);
     // Closes the piece of the draws since Begin or the last Cut.
     void Cut();
-    // Stops keeping; true when every draw in between could be kept.
+    // Stops keeping (draws since the last Cut close a piece of their own);
+    // true when every draw in between could be kept.
     bool End(ID3D11DeviceContext* context);
     // Blends the pieces k with on[k] != 0 (all of them when on is null),
     // moved by (dx, dy) pixels, Over the bound target within the clip it had
@@ -36,6 +39,8 @@ public:
     // when nothing is kept or the target's size changed.
     bool Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy);
     void Forget();
+    // Whether piece k's pixels moved by (dx, dy) meet the clip.
+    bool PieceMeets(size_t k, int dx, int dy) const;
     bool Kept() const { return kept_; }
     int Margin() const { return margin_; }
     size_t Pieces() const { return pieceEnds_.size(); }
@@ -59,10 +64,21 @@ public:
     void SetDrawing(bool on) { drawing_ = on; }
     bool Drawing() const { return drawing_; }
 
+    // The kept words by depth: pass k holds the (k+1)-th word each pixel
+    // blends, its rows in order, runs of a row of one piece that meet joined.
+    // Leaving a piece's runs out leaves every pixel the rest of its words in
+    // their order.
+    struct Pass {
+        std::vector<KeptSegment> segments;
+        std::vector<uint32_t> piece;    // each segment's
+        std::vector<uint32_t> rowStart; // a row's first segment, rows of the scratch surface
+    };
+
 private:
     void Order();
+    void Build();
 
-    bool keeping_ = false, complete_ = false, kept_ = false, drawing_ = true;
+    bool keeping_ = false, complete_ = false, kept_ = false, drawing_ = true, pieceWise_ = false;
     ID3D11DeviceContext* context_ = nullptr;
     int margin_ = 0, width_ = 0, height_ = 0;         // target size
     int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0; // the target's clip at Begin
@@ -74,6 +90,12 @@ private:
     std::vector<KeptSegment> ordered_;
     std::vector<uint32_t> orderedPiece_;
     std::vector<uint32_t> rowStart_;
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    std::vector<Box> pieceBox_; // scratch coordinates
+    std::vector<Pass> passes_;
+    std::vector<uint32_t> placedWords_;
 };
 
 // The layer keeping the context's draws, or null (context.cpp).
