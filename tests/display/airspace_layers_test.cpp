@@ -16,11 +16,15 @@
 #include "tests/display/map_centre.h"
 #include "tests/support/map_layer_fixture.h"
 #include "tests/navdata/airspace_fixtures.h"
+#include "platform/gpu/gpu_inspect.h"
 #include "render/layer_cache.h"
 #include "render/shapes.h"
 #include "tests/render/render_fixture.h"
 
+#include <array>
 #include <chrono>
+#include <climits>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -353,7 +357,7 @@ TEST_F(AirspaceLayerTest, ALongAirwayAcrossTheViewIsDrawnWithoutItsLabel)
 
 // Both layers over a fresh background: cream, with a half-transparent box
 // where the airspaces lie when box is set.
-std::vector<uint32_t> DrawLayers(float mapAngle, bool box, uint32_t background = 0xFFFFFECDu)
+std::vector<uint32_t> DrawLayers(float mapAngle, bool box, uint32_t background = 0xFFFFFECDu, int airwayDeclutter = 0)
 {
     ClearTarget(background);
     if (box) {
@@ -361,7 +365,7 @@ std::vector<uint32_t> DrawLayers(float mapAngle, bool box, uint32_t background =
         DrawFilledQuad(&r, 0x804080C0u, 0.0f, QuadPlacement::MapPixels);
     }
     DrawAirspaceLabels(mapAngle, 0, 1, 0);
-    DrawAirwayLabels(mapAngle, 640, 480, 0, 0);
+    DrawAirwayLabels(mapAngle, 640, 480, 0, airwayDeclutter);
     ID3D11Resource* back = nullptr;
     RenderDevice.backBufferView->GetResource(&back);
     std::vector<uint32_t> pixels;
@@ -515,3 +519,246 @@ TEST_F(AirspaceLayerTest, GatesOfTheStep)
 }
 
 }  // namespace
+
+// ---- kept layers on a moving map ----
+
+// Both layers kept, raster threads as the parameter says (every draw shared
+// among them), over airspaces and airways that cross the screen's edges.
+class KeptLayerTest : public AirspaceLayerTest, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override
+    {
+        GpuRasterThreadsForNewDevices(GetParam(), 0);
+        AirspaceLayerTest::SetUp();
+        GpuRasterThreadsForNewDevices(0, -1);
+        Settings.NavASPInfo = 1;
+        Settings.CTR = 1;
+        double lat[6], lon[6];
+        At(-380, -100, &lat[0], &lon[0]);
+        At(150, 60, &lat[1], &lon[1]);
+        At(-100, -290, &lat[2], &lon[2]);
+        At(500, 200, &lat[3], &lon[3]);
+        At(300, -230, &lat[4], &lon[4]);
+        At(-200, 400, &lat[5], &lon[5]);
+        LoadAirways({MakeSegment("RIBSO", lat[0], lon[0], "TOPRA", lat[1], lon[1]),
+                     MakeSegment("NORTH", lat[2], lon[2], "EASTS", lat[3], lon[3]),
+                     MakeSegment("WESTY", lat[4], lon[4], "SOUTH", lat[5], lon[5])});
+        At(310, 0, &lat[0], &lon[0]);     // across the right edge
+        At(-40, 235, &lat[1], &lon[1]);   // across the bottom edge
+        At(0, -480, &lat[2], &lon[2]);    // off the screen, a margin's move away
+        LoadAirspaces({MakeAirspace("C", "CHARLIE", 53.63, 10.0, 0.05), MakeAirspace("D", "DELTA", lat[0], lon[0], 0.04),
+                       MakeAirspace("CTR", "EDGE", lat[1], lon[1], 0.03), MakeAirspace("A", "ALPHA", lat[2], lon[2], 0.05),
+                       MakeAirspace("E", "ECHO", 53.62, 9.98, 0.02)});
+        // The first frame lays the label fonts out: every later one is alike.
+        DrawLayers(0.0f, false);
+    }
+    // Moves the map so that it shows (dx, dy) client pixels further on, as
+    // seen on the screen turned by mapAngle.
+    void MoveBy(double dx, double dy, float mapAngle)
+    {
+        const double c = std::cos(static_cast<double>(mapAngle)), s = std::sin(static_cast<double>(mapAngle));
+        const double k = static_cast<double>(FrameZoom) * MapScale;
+        CentreMapX += (dx * c + dy * s) / k;
+        CentreMapY += (-dx * s + dy * c) / k;
+    }
+    static size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        if (a.size() != b.size())
+            return SIZE_MAX;
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    }
+    static std::vector<MapLabelEntry> Anchors() { return {MapLabelList, MapLabelList + MapLabelCount}; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, KeptLayerTest, ::testing::Values(1, 3));
+
+TEST_P(KeptLayerTest, AStillMapPlacesTheKeptLayersAsAFreshDrawDrawsThem)
+{
+    for (float degrees : {0.0f, 30.0f, 90.0f, 200.0f}) {
+        const float angle = degrees * 3.14159265f / 180.0f;
+        ForgetLayerCaches();
+        const std::vector<uint32_t> fresh = DrawLayers(angle, true);
+        const std::vector<MapLabelEntry> anchors = Anchors();
+        MapLayerTest::Record();
+        const std::vector<uint32_t> kept = DrawLayers(angle, true);
+        EXPECT_EQ(Differing(kept, fresh), 0u) << degrees << " degrees";
+        EXPECT_TRUE(Lines().empty()) << "placed, not drawn: only the airspaces' info labels are";
+        ASSERT_EQ(Anchors().size(), anchors.size());
+        EXPECT_GT(anchors.size(), 0u);
+    }
+}
+
+TEST_P(KeptLayerTest, MovedByWholePixelsTheKeptLayersShowWhatAFreshDrawShows)
+{
+    // Whole pixels on a north-up map: every point moves by exactly those.
+    // The airway names are left out: turned along their segments, their
+    // glyphs are sampled at places a float anchor gives, which a fresh draw
+    // after the move rounds anew (a level of one pixel's coverage, here and
+    // there).
+    const int moves[][2] = {{3, -2}, {-1, 7}, {120, -45}, {-250, 180}, {256, -256}};
+    for (const auto& m : moves) {
+        ForgetLayerCaches();
+        const double x0 = CentreMapX, y0 = CentreMapY;
+        DrawLayers(0.0f, true, 0xFFFFFECDu, 3);
+        const std::vector<MapLabelEntry> before = Anchors();
+        MoveBy(m[0], m[1], 0.0f);
+        MapLayerTest::Record();
+        const std::vector<uint32_t> kept = DrawLayers(0.0f, true, 0xFFFFFECDu, 3);
+        EXPECT_TRUE(Lines().empty()) << "placed, not drawn: " << m[0] << ", " << m[1];
+        const std::vector<MapLabelEntry> moved = Anchors();
+        ForgetLayerCaches();
+        const std::vector<uint32_t> fresh = DrawLayers(0.0f, true, 0xFFFFFECDu, 3);
+        EXPECT_EQ(Differing(kept, fresh), 0u) << m[0] << ", " << m[1];
+        // The label anchors moved with the outlines, those the move brought
+        // on or off the screen as a fresh draw finds them.
+        const std::vector<MapLabelEntry> anew = Anchors();
+        ASSERT_EQ(moved.size(), anew.size()) << m[0] << ", " << m[1];
+        for (size_t k = 0; k < moved.size(); ++k) {
+            EXPECT_EQ(moved[k].record, anew[k].record);
+            EXPECT_NEAR(moved[k].x, anew[k].x, 1e-3);
+            EXPECT_NEAR(moved[k].y, anew[k].y, 1e-3);
+            for (const MapLabelEntry& b : before)
+                if (b.record == moved[k].record && b.x - m[0] == moved[k].x)
+                    EXPECT_EQ(moved[k].y, b.y - m[1]);
+        }
+        CentreMapX = x0;
+        CentreMapY = y0;
+    }
+}
+
+TEST_P(KeptLayerTest, TurnedMapsMoveTheKeptLayersToTheNearestWholePixel)
+{
+    for (float degrees : {30.0f, 90.0f, 200.0f}) {
+        const float angle = degrees * 3.14159265f / 180.0f;
+        ForgetLayerCaches();
+        const double x0 = CentreMapX, y0 = CentreMapY;
+        DrawLayers(angle, false);
+        for (const auto& m : {std::array<int, 2>{5, -3}, std::array<int, 2>{-200, 90}}) {
+            CentreMapX = x0;
+            CentreMapY = y0;
+            MoveBy(m[0], m[1], angle);
+            MapLayerTest::Record();
+            const std::vector<uint32_t> kept = DrawLayers(angle, false);
+            EXPECT_TRUE(Lines().empty()) << degrees << " degrees";
+            // Against a fresh frame at the start, moved by those pixels by hand.
+            ForgetLayerCaches();
+            const double xm = CentreMapX, ym = CentreMapY;
+            CentreMapX = x0;
+            CentreMapY = y0;
+            const std::vector<uint32_t> start = DrawLayers(angle, false);
+            size_t same = 0, compared = 0;
+            for (int y = 0; y < height_; ++y)
+                for (int x = 0; x < width_; ++x) {
+                    const int sx = x + m[0], sy = y + m[1];
+                    if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_)
+                        continue;
+                    compared++;
+                    same += kept[static_cast<size_t>(y * width_ + x)] == start[static_cast<size_t>(sy * width_ + sx)];
+                }
+            // A small move shows the start frame moved along; after a long
+            // one, what lay beyond the start frame's screen has come in.
+            if (std::abs(m[0]) < 10)
+                EXPECT_EQ(same, compared) << degrees << " degrees";
+            else
+                EXPECT_GT(same, compared * 99 / 100) << degrees << " degrees";
+            CentreMapX = xm;
+            CentreMapY = ym;
+            DrawLayers(angle, false);
+        }
+        CentreMapX = x0;
+        CentreMapY = y0;
+    }
+}
+
+TEST_P(KeptLayerTest, PastTheMarginOrHeldStillAtARoundedPlaceTheLayersAreDrawnAgain)
+{
+    DrawLayers(0.0f, false);
+    MoveBy(257, 0, 0.0f);
+    MapLayerTest::Record();
+    DrawLayers(0.0f, false);
+    EXPECT_FALSE(Lines().empty()) << "past the margin";
+    // Moved by a fraction: placed at the nearest whole pixel while moving,
+    // drawn once more when the map holds still, then placed again.
+    MoveBy(2.4, -0.3, 0.0f);
+    MapLayerTest::Record();
+    DrawLayers(0.0f, false);
+    EXPECT_TRUE(Lines().empty());
+    MapLayerTest::Record();
+    const std::vector<uint32_t> still = DrawLayers(0.0f, false);
+    EXPECT_FALSE(Lines().empty());
+    MapLayerTest::Record();
+    EXPECT_EQ(DrawLayers(0.0f, false), still);
+    EXPECT_TRUE(Lines().empty());
+    ForgetLayerCaches();
+    EXPECT_EQ(DrawLayers(0.0f, false), still);
+}
+
+TEST_P(KeptLayerTest, EveryInputOfTheLayersDrawsThemAgain)
+{
+    auto drawnAgain = [this](const char* what, const std::function<void()>& change, float angle = 0.0f) {
+        DrawLayers(0.0f, false);
+        MapLayerTest::Record();
+        DrawLayers(0.0f, false);
+        ASSERT_TRUE(Lines().empty()) << what;
+        change();
+        MapLayerTest::Record();
+        const std::vector<uint32_t> kept = DrawLayers(angle, false);
+        EXPECT_FALSE(Lines().empty()) << what;
+        ForgetLayerCaches();
+        EXPECT_EQ(Differing(kept, DrawLayers(angle, false)), 0u) << what;
+    };
+    drawnAgain("turned", [] {}, 0.2f);
+    drawnAgain("zoomed", [] { SetUpTileMapView(53.63, 10.0, 11); });
+    drawnAgain("a new airspace list", [this] { LoadAirspaces({MakeAirspace("B", "BRAVO", 53.63, 10.0, 0.02)}); });
+    drawnAgain("a new airway list", [this] {
+        double lat, lon;
+        At(50, 50, &lat, &lon);
+        LoadAirways({MakeSegment("AAAAA", 53.63, 10.0, "BBBBB", lat, lon)});
+    });
+    drawnAgain("dimmed", [] { Settings.Dimlevel = 150; });
+    drawnAgain("a class colour", [] { AirspaceColours[1] = 0x70FF8000u; });
+    drawnAgain("the airway colour", [] { Settings.AWYColor[0] = 0xFF0080FFu; });
+    const float textScale = TextScale;
+    drawnAgain("the text scale", [] { TextScale = 1.25f; });
+    TextScale = textScale;
+    drawnAgain("the viewport", [] {
+        D3D11_VIEWPORT half{0, 0, 320, 480, 0, 1};
+        RenderDevice.context->RSSetViewports(1, &half);
+    });
+    RestoreViewport();
+    AirspaceColours[1] = 0x80FF0000u;
+}
+
+TEST_P(KeptLayerTest, ALayerKeptForOneTargetIsNotPlacedOnAnother)
+{
+    DrawLayers(0.0f, false);
+    MapLayerTest::Record();
+    DrawLayers(0.0f, false);
+    ASSERT_TRUE(Lines().empty());
+    // Another target of the same size bound instead: drawn there afresh.
+    ID3D11Texture2D* texture = nullptr;
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = static_cast<UINT>(width_);
+    desc.Height = static_cast<UINT>(height_);
+    desc.MipLevels = desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    ASSERT_EQ(RenderDevice.device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_EQ(RenderDevice.device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+    ID3D11RenderTargetView* before = RenderDevice.currentTarget;
+    RenderDevice.context->OMSetRenderTargets(1, &view, nullptr);
+    RenderDevice.currentTarget = view;
+    MapLayerTest::Record();
+    DrawAirspaceLabels(0.0f, 0, 1, 0);
+    DrawAirwayLabels(0.0f, 640, 480, 0, 0);
+    EXPECT_FALSE(Lines().empty());
+    RenderDevice.context->OMSetRenderTargets(1, &before, nullptr);
+    RenderDevice.currentTarget = before;
+    view->Release();
+    texture->Release();
+}
