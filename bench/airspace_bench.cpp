@@ -339,6 +339,40 @@ void BM_AirwayLayerDrawMoving(benchmark::State& state)
 }
 BENCHMARK(BM_AirwayLayerDrawMoving)->ArgName("whole_pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The map turning a little every frame as well as moving: the kept layers
+// are drawn afresh each frame (and kept), the dearest frame they have.
+void DrawTurningFrames(benchmark::State& state, bool airways)
+{
+    if (!PrepareLayers()) {
+        state.SkipWithError("no layers");
+        return;
+    }
+    MovingCentre centre(false);
+    float angle = 0;
+    for (auto _ : state) {
+        centre.Step();
+        angle += 0.001f;
+        ClearTarget(0xFFFFFECDu);
+        if (airways)
+            DrawAirwayLabels(angle, Width, Height, 0, 0);
+        else
+            DrawAirspaceLabels(angle, 0, 1, 0);
+        RenderDevice.context->Flush();
+    }
+}
+
+void BM_AirspaceLayerDrawTurning(benchmark::State& state)
+{
+    DrawTurningFrames(state, false);
+}
+BENCHMARK(BM_AirspaceLayerDrawTurning)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AirwayLayerDrawTurning(benchmark::State& state)
+{
+    DrawTurningFrames(state, true);
+}
+BENCHMARK(BM_AirwayLayerDrawTurning)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The layer's own geometry of a frame when its list or the projection has
 // just changed: every point of the 500 airspaces projected to the screen.
 void BM_AirspaceProjection(benchmark::State& state)

@@ -47,11 +47,22 @@ constexpr uint32_t Black = 0xFF000000u;
 // a map moving a few pixels a frame draws them again every fifty frames or so.
 constexpr int KeptMargin = 256;
 
-// Where a kept layer was drawn, and the map centre of the last frame.
+// Where a kept layer was drawn, and the map centre and key of the last frame.
 struct KeptView {
     MapCentreOffset centre{};
     MapCentreOffset last{};
+    std::vector<uint8_t> lastKey;
 };
+
+// Whether a layer drawn now is worth keeping: only once its key held from
+// the last frame to this one. Keeping costs several draws, which a map
+// turning every frame would pay every frame for nothing.
+bool WorthKeeping(KeptView* view, const LayerKey& key)
+{
+    const bool held = key.Bytes() == view->lastKey;
+    view->lastKey = key.Bytes();
+    return held;
+}
 
 // The airspace outlines and the airway layer, kept over the screen and its
 // margin while nothing they are drawn from changes but where the map
@@ -663,9 +674,11 @@ void DrawAirspaceLabels(float mapAngle, int renderToTexture, int labelPhase, int
     // Every other snapshot refresh the other of two overlapping airspaces lies on top.
     const bool reverse = labelPhase == 0 && Settings.NavASPInfo;
     const LayerKey key = OutlineKey(mapAngle, reverse);
+    const bool worth = WorthKeeping(&OutlineView, key);
     if (!PlaceKeptOutlines(list, key, mapAngle)) {
         ClearMapLabels();
-        const bool keep = OutlineLayer.Begin(KeptMargin, false);
+        OutlineLayer.Forget();
+        const bool keep = worth && OutlineLayer.Begin(KeptMargin, false);
         OutlineView.centre = TakeMapCentreOffset();
         DrawAirspaceOutlines(list, mapAngle, reverse, keep ? &OutlineLayer : nullptr);
         if (keep)
@@ -730,9 +743,11 @@ void DrawAirwayLabels(float mapAngle, int, int, int renderToTexture, int declutt
     LayerFont font = SelectLayerFont(declutter);
     TakeNewAirwayList();
     const LayerKey key = AirwayKey(mapAngle, renderToTexture, declutter, airwayColour, font);
+    const bool worth = WorthKeeping(&AirwayView, key);
     if (PlaceKeptAirways(key, mapAngle, declutter))
         return;
-    KeptMapLayer* keep = AirwayLayer.Begin(KeptMargin, true) ? &AirwayLayer : nullptr;
+    AirwayLayer.Forget();
+    KeptMapLayer* keep = worth && AirwayLayer.Begin(KeptMargin, true) ? &AirwayLayer : nullptr;
     AirwayView.centre = TakeMapCentreOffset();
     KeptSegments.clear();
     const std::vector<AirwaySegment>& list = GetDrawnAirways();

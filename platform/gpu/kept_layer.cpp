@@ -232,7 +232,8 @@ void GpuKeptLayer::TextTaken(size_t first)
 
 void GpuKeptLayer::Order()
 {
-    // Rows by counting, each row's segments in draw order.
+    // Rows by counting, each row's segments in draw order; their words stay
+    // where they were taken.
     const size_t rows = static_cast<size_t>(height_ + 2 * margin_);
     const std::vector<KeptSegment>& all = keptWords_.segments;
     rowStart_.assign(rows + 1, 0);
@@ -251,38 +252,6 @@ void GpuKeptLayer::Order()
         ordered_[to] = all[i];
         orderedPiece_[to] = piece;
     }
-    // The words anew in that order, and runs of a row that meet end to end
-    // (two triangles' spans of one piece, say) joined into one: blending two
-    // runs that do not overlap one after the other is blending them as one.
-    std::vector<uint32_t> words;
-    words.reserve(keptWords_.words.size());
-    size_t n = 0;
-    for (size_t i = 0; i < ordered_.size(); i++) {
-        const KeptSegment s = ordered_[i];
-        const uint32_t* from = keptWords_.words.data() + s.first;
-        if (n > 0) {
-            KeptSegment& last = ordered_[n - 1];
-            if (last.y == s.y && last.x + last.n == s.x && last.opaque == s.opaque && last.straight == s.straight &&
-                orderedPiece_[n - 1] == orderedPiece_[i]) {
-                last.n += s.n;
-                words.insert(words.end(), from, from + s.n);
-                continue;
-            }
-        }
-        ordered_[n] = s;
-        ordered_[n].first = static_cast<uint32_t>(words.size());
-        orderedPiece_[n] = orderedPiece_[i];
-        words.insert(words.end(), from, from + s.n);
-        n++;
-    }
-    ordered_.resize(n);
-    orderedPiece_.resize(n);
-    keptWords_.words.swap(words);
-    rowStart_.assign(rows + 1, 0);
-    for (const KeptSegment& s : ordered_)
-        rowStart_[static_cast<size_t>(s.y) + 1]++;
-    for (size_t y = 0; y < rows; y++)
-        rowStart_[y + 1] += rowStart_[y];
     pieceBox_.assign(pieceEnds_.size(), Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN});
     for (size_t i = 0; i < ordered_.size(); i++) {
         Box& b = pieceBox_[orderedPiece_[i]];

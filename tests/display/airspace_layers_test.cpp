@@ -395,8 +395,9 @@ TEST_F(AirspaceLayerTest, LayersKeptFromFrameToFrameShowWhatAFreshDrawShows)
     LoadAirways({MakeSegment("RIBSO", lat1, lon1, "TOPRA", lat2, lon2)});
     LoadAirspaces({MakeAirspace("C", "CHARLIE", 53.63, 10.0, 0.05), MakeAirspace("D", "DELTA", 53.62, 10.02, 0.04),
                    MakeAirspace("A", "ALPHA", 53.64, 9.98, 0.03)});
-    // A still view: from the third frame on the layers are not drawn again.
+    // A still view: the second frame keeps the layers, the third places them.
     std::vector<uint32_t> first = DrawLayers(0.0f, false);
+    EXPECT_EQ(DrawLayers(0.0f, false), first);
     MapLayerTest::Record();
     EXPECT_EQ(DrawLayers(0.0f, false), first);
     EXPECT_EQ(GpuRecordedDraws().size(), 0u) << "the kept layers were placed again";
@@ -571,6 +572,14 @@ class KeptLayerTest : public AirspaceLayerTest, public ::testing::WithParamInter
         return n;
     }
     static std::vector<MapLabelEntry> Anchors() { return {MapLabelList, MapLabelList + MapLabelCount}; }
+    // A fresh frame whose layers are kept: the layers are kept once their
+    // inputs held from the frame before.
+    static std::vector<uint32_t> KeptFrame(float mapAngle, bool box, int airwayDeclutter = 0)
+    {
+        ForgetLayerCaches();
+        DrawLayers(mapAngle, box, 0xFFFFFECDu, airwayDeclutter);
+        return DrawLayers(mapAngle, box, 0xFFFFFECDu, airwayDeclutter);
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Threads, KeptLayerTest, ::testing::Values(1, 3));
@@ -579,8 +588,7 @@ TEST_P(KeptLayerTest, AStillMapPlacesTheKeptLayersAsAFreshDrawDrawsThem)
 {
     for (float degrees : {0.0f, 30.0f, 90.0f, 200.0f}) {
         const float angle = degrees * 3.14159265f / 180.0f;
-        ForgetLayerCaches();
-        const std::vector<uint32_t> fresh = DrawLayers(angle, true);
+        const std::vector<uint32_t> fresh = KeptFrame(angle, true);
         const std::vector<MapLabelEntry> anchors = Anchors();
         MapLayerTest::Record();
         const std::vector<uint32_t> kept = DrawLayers(angle, true);
@@ -600,9 +608,8 @@ TEST_P(KeptLayerTest, MovedByWholePixelsTheKeptLayersShowWhatAFreshDrawShows)
     // there).
     const int moves[][2] = {{3, -2}, {-1, 7}, {120, -45}, {-250, 180}, {256, -256}};
     for (const auto& m : moves) {
-        ForgetLayerCaches();
         const double x0 = CentreMapX, y0 = CentreMapY;
-        DrawLayers(0.0f, true, 0xFFFFFECDu, 3);
+        KeptFrame(0.0f, true, 3);
         const std::vector<MapLabelEntry> before = Anchors();
         MoveBy(m[0], m[1], 0.0f);
         MapLayerTest::Record();
@@ -633,9 +640,8 @@ TEST_P(KeptLayerTest, TurnedMapsMoveTheKeptLayersToTheNearestWholePixel)
 {
     for (float degrees : {30.0f, 90.0f, 200.0f}) {
         const float angle = degrees * 3.14159265f / 180.0f;
-        ForgetLayerCaches();
         const double x0 = CentreMapX, y0 = CentreMapY;
-        DrawLayers(angle, false);
+        KeptFrame(angle, false);
         for (const auto& m : {std::array<int, 2>{5, -3}, std::array<int, 2>{-200, 90}}) {
             CentreMapX = x0;
             CentreMapY = y0;
@@ -699,6 +705,7 @@ TEST_P(KeptLayerTest, PastTheMarginOrHeldStillAtARoundedPlaceTheLayersAreDrawnAg
 TEST_P(KeptLayerTest, EveryInputOfTheLayersDrawsThemAgain)
 {
     auto drawnAgain = [this](const char* what, const std::function<void()>& change, float angle = 0.0f) {
+        DrawLayers(0.0f, false);
         DrawLayers(0.0f, false);
         MapLayerTest::Record();
         DrawLayers(0.0f, false);
