@@ -23,9 +23,9 @@ GpuTexture* BoundTexture(ID3D11DeviceContext* context)
 // words in the order they were drawn.
 class PlacedRows final : public RasterRowDraw {
 public:
-    PlacedRows(const std::vector<GpuKeptLayer::Pass>& passes, const uint32_t* words, size_t count, int rows,
-               const std::vector<uint8_t>* on, int dx, int dy, int x0, int y0, int x1, int y1)
-        : passes_(passes), words_(words), dx_(dx), dy_(dy), x0_(x0), x1_(x1)
+    PlacedRows(std::shared_ptr<const GpuKeptLayer::Placing> placing, int rows, const std::vector<uint8_t>* on, int dx,
+               int dy, int x0, int y0, int x1, int y1)
+        : placing_(std::move(placing)), dx_(dx), dy_(dy), x0_(x0), x1_(x1)
     {
         if (on)
             on_ = *on;
@@ -34,7 +34,7 @@ public:
         row1 = std::min(y1, rows + dy);
         if (row0 >= row1)
             row0 = row1 = 0;
-        pixels = static_cast<double>(count);
+        pixels = static_cast<double>(placing_->words.size());
     }
 
     void Rows(const RasterSurface& target, int y0, int y1) const override
@@ -42,7 +42,8 @@ public:
         const int from = std::max(y0, row0) - dy_, to = std::min(y1, row1) - dy_;
         if (from >= to)
             return;
-        for (const GpuKeptLayer::Pass& p : passes_) {
+        const uint32_t* words = placing_->words.data();
+        for (const GpuKeptLayer::Pass& p : placing_->passes) {
             const KeptSegment* s = p.segments.data();
             for (int y = from; y < to; y++) {
                 // A row's runs go by x: those within the clip's columns.
@@ -54,7 +55,7 @@ public:
                 last = std::partition_point(first, last, [this](const KeptSegment& a) { return a.x + dx_ < x1_; });
                 uint32_t* row = target.pixels + static_cast<size_t>(y + dy_) * target.pitch;
                 if (all_) {
-                    BlendKeptRowAt(first, last, words_, row, target.width, dx_, x0_, x1_);
+                    BlendKeptRowAt(first, last, words, row, target.width, dx_, x0_, x1_);
                     continue;
                 }
                 // Runs of segments whose pieces are on, each blended in one go.
@@ -65,7 +66,7 @@ public:
                     const KeptSegment* run = k;
                     while (run < last && On(*piece))
                         run++, piece++;
-                    BlendKeptRowAt(k, run, words_, row, target.width, dx_, x0_, x1_);
+                    BlendKeptRowAt(k, run, words, row, target.width, dx_, x0_, x1_);
                     k = run;
                 }
             }
@@ -75,8 +76,7 @@ public:
 private:
     bool On(uint32_t piece) const { return piece < on_.size() && on_[piece]; }
 
-    const std::vector<GpuKeptLayer::Pass>& passes_;
-    const uint32_t* words_;
+    std::shared_ptr<const GpuKeptLayer::Placing> placing_;
     std::vector<uint8_t> on_;
     bool all_ = true;
     int dx_, dy_, x0_, x1_;
@@ -101,8 +101,7 @@ void GpuKeptLayer::Forget()
     pieceBox_.clear();
     ordered_.clear();
     orderedPiece_.clear();
-    passes_.clear();
-    placedWords_.clear();
+    placing_.reset();
     drawing_ = true;
     scratch_.clear();
     scratch_.shrink_to_fit();
@@ -276,7 +275,8 @@ void GpuKeptLayer::Build()
 {
     const size_t width = static_cast<size_t>(width_ + 2 * margin_);
     const size_t rows = static_cast<size_t>(height_ + 2 * margin_);
-    passes_.clear();
+    auto placing = std::make_shared<Placing>();
+    std::vector<Pass>& passes = placing->passes;
     std::vector<std::vector<uint32_t>> passWords;
     static std::vector<std::vector<uint32_t>> pieceAt; // GUI thread
     // Per depth, the words of the current row by column (0: none), and
@@ -310,16 +310,16 @@ void GpuKeptLayer::Build()
                 deepest = std::max(deepest, d + 1);
             }
         }
-        while (passes_.size() < deepest) {
-            passes_.emplace_back();
-            passes_.back().rowStart.assign(rows + 1, 0);
+        while (passes.size() < deepest) {
+            passes.emplace_back();
+            passes.back().rowStart.assign(rows + 1, 0);
             passWords.emplace_back();
         }
         for (size_t d = 0; d < deepest; d++) {
             uint32_t* row = at[d].data();
             uint8_t* flags = straight[d].data();
             const uint32_t* pieces = pieceAt[d].data();
-            std::vector<KeptSegment>& out = passes_[d].segments;
+            std::vector<KeptSegment>& out = passes[d].segments;
             std::vector<uint32_t>& words = passWords[d];
             for (int x = lo; x < hi;) {
                 if (!row[x]) {
@@ -335,7 +335,7 @@ void GpuKeptLayer::Build()
                 KeptSegment s{static_cast<int32_t>(y), x, end - x, static_cast<uint32_t>(words.size()), opaque};
                 s.straight = text;
                 out.push_back(s);
-                passes_[d].piece.push_back(piece);
+                passes[d].piece.push_back(piece);
                 words.insert(words.end(), row + x, row + end);
                 std::fill(row + x, row + end, 0u);
                 x = end;
@@ -343,18 +343,19 @@ void GpuKeptLayer::Build()
         }
         if (lo < hi)
             std::fill(depth.begin() + lo, depth.begin() + hi, uint16_t{0});
-        for (Pass& p : passes_)
+        for (Pass& p : passes)
             p.rowStart[y + 1] = static_cast<uint32_t>(p.segments.size());
     }
     // One list of words, pass after pass.
-    placedWords_.clear();
-    for (size_t d = 0; d < passes_.size(); d++) {
-        const uint32_t base = static_cast<uint32_t>(placedWords_.size());
-        for (KeptSegment& s : passes_[d].segments)
+    std::vector<uint32_t>& words = placing->words;
+    for (size_t d = 0; d < passes.size(); d++) {
+        const uint32_t base = static_cast<uint32_t>(words.size());
+        for (KeptSegment& s : passes[d].segments)
             s.first += base;
-        placedWords_.insert(placedWords_.end(), passWords[d].begin(), passWords[d].end());
+        words.insert(words.end(), passWords[d].begin(), passWords[d].end());
     }
-    placedWords_.resize(placedWords_.size() + 3, 0u); // read past the last run, never blended
+    words.resize(words.size() + 3, 0u); // read past the last run, never blended
+    placing_ = std::move(placing);
     ordered_.clear();
     ordered_.shrink_to_fit();
     orderedPiece_.clear();
@@ -375,8 +376,8 @@ bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t
         on = nullptr;
     if (on && on->size() != pieceEnds_.size())
         return false;
-    const PlacedRows draw(passes_, placedWords_.data(), placedWords_.size(), height_ + 2 * margin_, on,
-                          dx - margin_, dy - margin_, clipX0_, clipY0_, clipX1_, clipY1_);
+    const PlacedRows draw(placing_, height_ + 2 * margin_, on, dx - margin_, dy - margin_, clipX0_, clipY0_, clipX1_,
+                          clipY1_);
     if (draw.row0 >= draw.row1)
         return true;
     if (GpuQueueRowDraw(context, std::make_unique<PlacedRows>(draw)))

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GpuKeptLayer {
@@ -74,6 +75,13 @@ public:
         std::vector<uint32_t> rowStart; // a row's first segment, rows of the scratch surface
     };
 
+    // The passes and their words, shared with the placings that wait among
+    // a target's draws (they may outlive the layer's next draw, or the layer).
+    struct Placing {
+        std::vector<Pass> passes;
+        std::vector<uint32_t> words;
+    };
+
 private:
     void Order();
     void Build();
@@ -94,8 +102,7 @@ private:
         int x0, y0, x1, y1;
     };
     std::vector<Box> pieceBox_; // scratch coordinates
-    std::vector<Pass> passes_;
-    std::vector<uint32_t> placedWords_;
+    std::shared_ptr<const Placing> placing_;
 };
 
 // The layer keeping the context's draws, or null (context.cpp).
