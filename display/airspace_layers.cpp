@@ -66,8 +66,10 @@ bool WorthKeeping(KeptView* view, const LayerKey& key)
 
 // The airspace outlines and the airway layer, kept over the screen and its
 // margin while nothing they are drawn from changes but where the map
-// stands: each record's draws are a piece of their own, placed only while
-// a fresh draw would draw it. GUI thread.
+// stands. Each record's draws are a piece of their own: an airway's parts
+// are placed only while a fresh draw would draw them; the outlines are
+// placed whole, and drawn anew when one a fresh draw leaves out would show.
+// GUI thread.
 KeptMapLayer OutlineLayer;
 KeptView OutlineView;
 KeptMapLayer AirwayLayer;
@@ -358,8 +360,9 @@ void DrawSegmentEnd(const char* ident, double x, double y, uint32_t airwayColour
     DrawLabelBox(1.0, ident, 400, x, y + wpt.height, 0, White, Black, mapAngle);
 }
 
-// Whether the line between two map points crosses the client area.
-bool CrossesScreen(const SegmentEnds& s)
+// Whether the line between two map points comes within margin client
+// pixels of the client area (0: crosses it).
+bool NearScreen(const SegmentEnds& s, int margin)
 {
     double x1, y1, x2, y2;
     TurnAboutScreenCentre(s.x1, s.y1, &x1, &y1);
@@ -367,7 +370,8 @@ bool CrossesScreen(const SegmentEnds& s)
     float ax, ay, bx, by;
     ToClientPixels(static_cast<float>(x1), static_cast<float>(y1), &ax, &ay);
     ToClientPixels(static_cast<float>(x2), static_cast<float>(y2), &bx, &by);
-    return LineMeetsBox(ax, ay, bx, by, 0, RenderDevice.clientWidth, 0, RenderDevice.clientHeight);
+    return LineMeetsBox(ax, ay, bx, by, -margin, RenderDevice.clientWidth + margin, -margin,
+                        RenderDevice.clientHeight + margin);
 }
 
 void DrawSegmentName(const AirwaySegment& seg, double mx, double my, float mapAngle, int renderToTexture,
@@ -405,7 +409,7 @@ SegmentView ViewSegment(const AirwaySegment& seg, int declutter)
     v.s.on2 = IsOnScreen(v.s.x2, v.s.y2);
     if (declutter < 3) {
         v.mid = IsOnScreen((v.s.x1 + v.s.x2) / 2.0, (v.s.y1 + v.s.y2) / 2.0);
-        v.crosses = !v.s.on1 && !v.s.on2 && !v.mid && CrossesScreen(v.s);
+        v.crosses = !v.s.on1 && !v.s.on2 && !v.mid && NearScreen(v.s, 0);
     }
     return v;
 }
@@ -418,20 +422,6 @@ void SegmentPartsOn(const SegmentView& v, uint8_t on[SegmentParts])
     on[1] = v.s.on1;
     on[2] = v.s.on2;
     on[3] = v.s.on1 || v.s.on2 || v.mid;
-}
-
-// Whether the line between two map points comes within margin client
-// pixels of the client area.
-bool NearScreen(const SegmentEnds& s, int margin)
-{
-    double x1, y1, x2, y2;
-    TurnAboutScreenCentre(s.x1, s.y1, &x1, &y1);
-    TurnAboutScreenCentre(s.x2, s.y2, &x2, &y2);
-    float ax, ay, bx, by;
-    ToClientPixels(static_cast<float>(x1), static_cast<float>(y1), &ax, &ay);
-    ToClientPixels(static_cast<float>(x2), static_cast<float>(y2), &bx, &by);
-    return LineMeetsBox(ax, ay, bx, by, -margin, RenderDevice.clientWidth + margin, -margin,
-                        RenderDevice.clientHeight + margin);
 }
 
 // Draws the parts that are on, as the layer has always drawn them; with

@@ -109,9 +109,6 @@ void GpuKeptLayer::Forget()
 
 bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin, bool pieceWise)
 {
-    // A placing of the last frame may still wait among the draws.
-    if (context)
-        context->Flush();
     Forget();
     GpuTexture* texture = BoundTexture(context);
     if (!texture || margin < 0)
