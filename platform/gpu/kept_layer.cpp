@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -82,6 +83,36 @@ private:
     int dx_, dy_, x0_, x1_;
 };
 
+// The target's pixels a placing moved by (dx, dy) blends, rows row0 to row1
+// within columns x0 to x1: each row's runs of every pass, joined where they
+// meet or lie a few pixels apart (a pixel it does not blend stays as it was).
+template <class Span>
+void PlacedSpans(const GpuKeptLayer::Placing& placing, int dx, int dy, int row0, int row1, int x0, int x1,
+                 std::vector<Span>* out)
+{
+    constexpr int Gap = 8;
+    out->clear();
+    static std::vector<std::pair<int, int>> runs; // GUI thread
+    for (int y = row0; y < row1; y++) {
+        runs.clear();
+        const size_t row = static_cast<size_t>(y - dy);
+        for (const GpuKeptLayer::Pass& p : placing.passes)
+            for (uint32_t i = p.rowStart[row]; i < p.rowStart[row + 1]; i++) {
+                const KeptSegment& s = p.segments[i];
+                const int a = std::max(x0, s.x + dx), b = std::min(x1, s.x + s.n + dx);
+                if (a < b)
+                    runs.emplace_back(a, b);
+            }
+        std::sort(runs.begin(), runs.end());
+        for (const auto& r : runs) {
+            if (!out->empty() && out->back().y == y && r.first <= out->back().x1 + Gap)
+                out->back().x1 = std::max(out->back().x1, r.second);
+            else
+                out->push_back({y, r.first, r.second});
+        }
+    }
+}
+
 } // namespace
 
 GpuKeptLayer::~GpuKeptLayer()
@@ -102,6 +133,8 @@ void GpuKeptLayer::Forget()
     ordered_.clear();
     orderedPiece_.clear();
     placing_.reset();
+    repeat_.placed = repeat_.kept = false;
+    wroteBack_ = false;
     drawing_ = true;
     scratch_.clear();
     scratch_.shrink_to_fit();
@@ -364,6 +397,7 @@ void GpuKeptLayer::Build()
 
 bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy)
 {
+    wroteBack_ = false;
     GpuTexture* texture = BoundTexture(context);
     if (!kept_ || !texture || texture->Width() != width_ || texture->Height() != height_)
         return false;
@@ -377,10 +411,67 @@ bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t
                           clipY1_);
     if (draw.row0 >= draw.row1)
         return true;
+    Repeat& r = repeat_;
+    if (r.placed && r.target == texture->id_ && r.dx == dx && r.dy == dy && r.all == !on && (!on || r.on == *on)) {
+        PlaceAgain(context, texture, draw, dx, dy);
+        return true;
+    }
+    // Only a placing that repeats pays for settling the target and noting its pixels.
+    r.placed = true;
+    r.kept = false;
+    r.target = texture->id_;
+    r.dx = dx;
+    r.dy = dy;
+    r.all = !on;
+    if (on)
+        r.on = *on;
     if (GpuQueueRowDraw(context, std::make_unique<PlacedRows>(draw)))
         return true;
     context->Flush();
     RasterSurface target{texture->texels_.get(), width_, height_, width_};
     draw.Rows(target, INT32_MIN, INT32_MAX);
     return true;
+}
+
+// The placing of the time before again: with the target's draws settled, when
+// the pixels under the layer are those of then, what it left then is written
+// back; otherwise it is placed now and what it leaves kept.
+void GpuKeptLayer::PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture, const RasterRowDraw& draw, int dx,
+                              int dy)
+{
+    Repeat& r = repeat_;
+    context->Flush();
+    uint32_t* texels = texture->texels_.get();
+    const size_t pitch = static_cast<size_t>(width_);
+    auto each = [&](auto&& f) {
+        size_t at = 0;
+        for (const Span& s : r.spans) {
+            const size_t n = static_cast<size_t>(s.x1 - s.x0);
+            if (!f(texels + static_cast<size_t>(s.y) * pitch + static_cast<size_t>(s.x0), at, n))
+                return false;
+            at += n;
+        }
+        return true;
+    };
+    if (r.kept) {
+        if (each([&](uint32_t* p, size_t at, size_t n) { return std::memcmp(p, r.before.data() + at, n * 4) == 0; })) {
+            each([&](uint32_t* p, size_t at, size_t n) { return std::memcpy(p, r.after.data() + at, n * 4) != nullptr; });
+            wroteBack_ = true;
+            return;
+        }
+    } else {
+        PlacedSpans(*placing_, dx - margin_, dy - margin_, draw.row0, draw.row1, clipX0_, clipX1_, &r.spans);
+        size_t words = 0;
+        for (const Span& s : r.spans)
+            words += static_cast<size_t>(s.x1 - s.x0);
+        r.before.resize(words);
+        r.after.resize(words);
+    }
+    each([&](uint32_t* p, size_t at, size_t n) { return std::memcpy(r.before.data() + at, p, n * 4) != nullptr; });
+    r.kept = false;
+    if (!GpuQueueRowDraw(context, std::make_unique<PlacedRows>(static_cast<const PlacedRows&>(draw))))
+        draw.Rows(RasterSurface{texels, width_, height_, width_}, INT32_MIN, INT32_MAX);
+    context->Flush();
+    each([&](uint32_t* p, size_t at, size_t n) { return std::memcpy(r.after.data() + at, p, n * 4) != nullptr; });
+    r.kept = true;
 }

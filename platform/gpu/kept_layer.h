@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class GpuTexture;
+
 class GpuKeptLayer {
 public:
     GpuKeptLayer() = default;
@@ -37,8 +39,11 @@ public:
     // Blends the pieces k with on[k] != 0 (all of them when on is null),
     // moved by (dx, dy) pixels, Over the bound target within the clip it had
     // at Begin, in their place among the draws waiting for the target. False
-    // when nothing is kept or the target's size changed.
+    // when nothing is kept or the target's size changed. Placed as the time
+    // before (a map holding still) over the same pixels as then, it writes
+    // back what it left then (WroteBack says so).
     bool Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy);
+    bool WroteBack() const { return wroteBack_; }
     void Forget();
     // Whether piece k's pixels moved by (dx, dy) meet the clip.
     bool PieceMeets(size_t k, int dx, int dy) const;
@@ -85,6 +90,7 @@ public:
 private:
     void Order();
     void Build();
+    void PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture, const RasterRowDraw& draw, int dx, int dy);
 
     bool keeping_ = false, complete_ = false, kept_ = false, drawing_ = true, pieceWise_ = false;
     ID3D11DeviceContext* context_ = nullptr;
@@ -103,6 +109,22 @@ private:
     };
     std::vector<Box> pieceBox_; // scratch coordinates
     std::shared_ptr<const Placing> placing_;
+
+    // The last placing, and while it repeats, the target's pixels it blends
+    // (rows' spans, every pass's runs joined) as they were before and after.
+    struct Span {
+        int y, x0, x1;
+    };
+    struct Repeat {
+        uint64_t target = 0;
+        int dx = 0, dy = 0;
+        bool all = true, placed = false, kept = false;
+        std::vector<uint8_t> on;
+        std::vector<Span> spans;
+        std::vector<uint32_t> before, after;
+    };
+    Repeat repeat_;
+    bool wroteBack_ = false;
 };
 
 // The layer keeping the context's draws, or null (context.cpp).

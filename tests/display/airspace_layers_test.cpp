@@ -588,6 +588,7 @@ TEST_P(KeptLayerTest, AStillMapPlacesTheKeptLayersAsAFreshDrawDrawsThem)
 {
     for (float degrees : {0.0f, 30.0f, 90.0f, 200.0f}) {
         const float angle = degrees * 3.14159265f / 180.0f;
+        const std::vector<uint32_t> bare = KeptFrame(angle, false);
         const std::vector<uint32_t> fresh = KeptFrame(angle, true);
         const std::vector<MapLabelEntry> anchors = Anchors();
         MapLayerTest::Record();
@@ -596,6 +597,13 @@ TEST_P(KeptLayerTest, AStillMapPlacesTheKeptLayersAsAFreshDrawDrawsThem)
         EXPECT_TRUE(Lines().empty()) << "placed, not drawn: only the airspaces' info labels are";
         ASSERT_EQ(Anchors().size(), anchors.size());
         EXPECT_GT(anchors.size(), 0u);
+        // Placed as the frame before, over the pixels of then (what the
+        // placing left written back) or over others (the box gone or back).
+        for (bool box : {true, true, true, false, false, false, true, true}) {
+            EXPECT_EQ(Differing(DrawLayers(angle, box), box ? fresh : bare), 0u) << degrees << " degrees, box " << box;
+            EXPECT_EQ(Anchors().size(), anchors.size());
+        }
+        EXPECT_NE(Differing(bare, fresh), 0u);
     }
 }
 

@@ -90,6 +90,73 @@ TEST_P(GpuKeptLayerTest, PlacedAgainMovedByWholePixelsItLeavesWhatTheMovedDrawsL
     EXPECT_EQ(without, Pixels(gpu));
 }
 
+TEST_P(GpuKeptLayerTest, PlacedAgainAsBeforeOverTheSamePixelsItWritesBackWhatItLeftAndOnlyThen)
+{
+    GpuRasterThreadsForNewDevices(GetParam(), 0);
+    TestDevice gpu(kW, kH);
+    GpuRasterThreadsForNewDevices(0, -1);
+    ASSERT_TRUE(gpu.Ready());
+    GpuKeptLayer layer;
+    gpu.Clear(0xFF808080u);
+    ASSERT_TRUE(layer.Begin(gpu.context, kMargin, true));
+    DrawLayer(gpu, 0, 0, &layer);
+    ASSERT_TRUE(layer.End(gpu.context));
+    // What lies under the layer: a background and a "tile" of another colour
+    // reaching under its first triangles.
+    auto under = [&](uint32_t tile) {
+        gpu.Clear(0xFF808080u);
+        gpu.Quad("Render1", 4.0f, 6.0f, 36.0f, 30.0f, tile);
+    };
+    auto fresh = [&](uint32_t tile, int dx, int dy) {
+        under(tile);
+        DrawLayer(gpu, static_cast<float>(dx), static_cast<float>(dy));
+        return Pixels(gpu);
+    };
+    auto placed = [&](uint32_t tile, const std::vector<uint8_t>* on, int dx, int dy) {
+        under(tile);
+        EXPECT_TRUE(layer.Place(gpu.context, on, dx, dy));
+        return Pixels(gpu);
+    };
+    for (const auto& m : {std::array<int, 2>{0, 0}, std::array<int, 2>{5, -3}, std::array<int, 2>{-24, 24}}) {
+        const std::vector<uint32_t> a = fresh(0xFF204060u, m[0], m[1]), b = fresh(0xFF204061u, m[0], m[1]);
+        ASSERT_NE(a, b);
+        // The first placing at an offset notes nothing, the second what it
+        // leaves, the third writes that back.
+        for (int frame = 0; frame < 3; frame++) {
+            EXPECT_EQ(placed(0xFF204060u, nullptr, m[0], m[1]), a) << m[0] << ", " << m[1] << " frame " << frame;
+            EXPECT_EQ(layer.WroteBack(), frame == 2);
+        }
+        // A pixel under it changed (one channel's step): placed anew, and
+        // what it leaves then written back the frame after.
+        EXPECT_EQ(placed(0xFF204061u, nullptr, m[0], m[1]), b);
+        EXPECT_FALSE(layer.WroteBack());
+        EXPECT_EQ(placed(0xFF204061u, nullptr, m[0], m[1]), b);
+        EXPECT_TRUE(layer.WroteBack());
+        EXPECT_EQ(placed(0xFF204060u, nullptr, m[0], m[1]), a);
+        EXPECT_FALSE(layer.WroteBack());
+    }
+    // Another offset, or other pieces left out, blend again.
+    placed(0xFF204060u, nullptr, 1, 1);
+    placed(0xFF204060u, nullptr, 1, 1);
+    EXPECT_FALSE(placed(0xFF204060u, nullptr, 1, 0).empty());
+    EXPECT_FALSE(layer.WroteBack());
+    const std::vector<uint8_t> on = {1, 0, 1}, off = {0, 1, 1};
+    placed(0xFF204060u, &on, 1, 0);
+    const std::vector<uint32_t> withOn = placed(0xFF204060u, &on, 1, 0);
+    EXPECT_EQ(placed(0xFF204060u, &on, 1, 0), withOn);
+    EXPECT_TRUE(layer.WroteBack());
+    const std::vector<uint32_t> withOff = placed(0xFF204060u, &off, 1, 0);
+    EXPECT_FALSE(layer.WroteBack());
+    EXPECT_NE(withOff, withOn);
+    // Kept again, what was noted goes.
+    placed(0xFF204060u, nullptr, 0, 0);
+    ASSERT_TRUE(layer.Begin(gpu.context, kMargin, true));
+    DrawLayer(gpu, 0, 0, &layer);
+    ASSERT_TRUE(layer.End(gpu.context));
+    placed(0xFF204060u, nullptr, 0, 0);
+    EXPECT_FALSE(layer.WroteBack());
+}
+
 TEST(GpuKeptLayerKeeping, DrawsItCannotKeepOrTargetsOfAnotherSizeLeaveNothingKept)
 {
     TestDevice gpu(kW, kH);
@@ -120,6 +187,19 @@ TEST(GpuKeptLayerKeeping, DrawsItCannotKeepOrTargetsOfAnotherSizeLeaveNothingKep
     EXPECT_FALSE(layer.Place(gpu.context, nullptr, 0, 0));
     gpu.SetRenderTarget(gpu.backView);
     EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0));
+    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0));
+    // Another target of the same size, alike under the layer: blended there.
+    ID3D11RenderTargetView* other = nullptr;
+    ID3D11ShaderResourceView* twin = gpu.MakeTexture(kW, kH, std::vector<uint32_t>(kW * kH, 0xFF000000u), &other);
+    ASSERT_NE(other, nullptr);
+    gpu.Clear(0xFF000000u);
+    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0));
+    gpu.SetRenderTarget(other);
+    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0));
+    EXPECT_FALSE(layer.WroteBack());
+    gpu.SetRenderTarget(gpu.backView);
+    other->Release();
+    twin->Release();
     small->Release();
     texture->Release();
 }
