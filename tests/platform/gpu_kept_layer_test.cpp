@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -47,21 +48,30 @@ void DrawLayer(TestDevice& gpu, float dx, float dy, GpuKeptLayer* layer = nullpt
         layer->Cut();
 }
 
-class GpuKeptLayerTest : public ::testing::TestWithParam<int> {};
+// A device of GetParam() raster threads with the layer kept, piece-wise, over grey.
+class GpuKeptLayerTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        GpuRasterThreadsForNewDevices(GetParam(), 0);
+        device_ = std::make_unique<TestDevice>(kW, kH);
+        GpuRasterThreadsForNewDevices(0, -1);
+        ASSERT_TRUE(device_->Ready());
+        device_->Clear(0xFF808080u);
+        ASSERT_TRUE(layer.Begin(device_->context, kMargin, true));
+        DrawLayer(*device_, 0, 0, &layer);
+        ASSERT_TRUE(layer.End(device_->context));
+    }
+
+    std::unique_ptr<TestDevice> device_;
+    GpuKeptLayer layer;
+};
 
 INSTANTIATE_TEST_SUITE_P(Threads, GpuKeptLayerTest, ::testing::Values(1, 3));
 
 TEST_P(GpuKeptLayerTest, PlacedAgainMovedByWholePixelsItLeavesWhatTheMovedDrawsLeave)
 {
-    GpuRasterThreadsForNewDevices(GetParam(), 0);
-    TestDevice gpu(kW, kH);
-    GpuRasterThreadsForNewDevices(0, -1);
-    ASSERT_TRUE(gpu.Ready());
-    GpuKeptLayer layer;
-    gpu.Clear(0xFF808080u);
-    ASSERT_TRUE(layer.Begin(gpu.context, kMargin, true));
-    DrawLayer(gpu, 0, 0, &layer);
-    ASSERT_TRUE(layer.End(gpu.context));
+    TestDevice& gpu = *device_;
     EXPECT_EQ(layer.Pieces(), 3u);
     const std::vector<uint32_t> drawn = Pixels(gpu);
     for (const auto& m : {std::array<int, 2>{0, 0}, std::array<int, 2>{5, -3}, std::array<int, 2>{-24, 24},
@@ -92,15 +102,7 @@ TEST_P(GpuKeptLayerTest, PlacedAgainMovedByWholePixelsItLeavesWhatTheMovedDrawsL
 
 TEST_P(GpuKeptLayerTest, PlacedAgainAsBeforeOverTheSamePixelsItWritesBackWhatItLeftAndOnlyThen)
 {
-    GpuRasterThreadsForNewDevices(GetParam(), 0);
-    TestDevice gpu(kW, kH);
-    GpuRasterThreadsForNewDevices(0, -1);
-    ASSERT_TRUE(gpu.Ready());
-    GpuKeptLayer layer;
-    gpu.Clear(0xFF808080u);
-    ASSERT_TRUE(layer.Begin(gpu.context, kMargin, true));
-    DrawLayer(gpu, 0, 0, &layer);
-    ASSERT_TRUE(layer.End(gpu.context));
+    TestDevice& gpu = *device_;
     // What lies under the layer: a background and a "tile" of another colour
     // reaching under its first triangles.
     auto under = [&](uint32_t tile) {
