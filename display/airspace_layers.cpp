@@ -552,14 +552,16 @@ void MovedSince(const KeptView& view, const MapCentreOffset& now, float mapAngle
 }
 
 // Whether the kept layer stands in for a fresh draw this frame, and the
-// whole pixels to move it by. While the map moves the layer goes to the
+// whole pixels to move it by, and whether the map held still. While the map moves the layer goes to the
 // nearest whole pixel (at most half a pixel off); a map that holds still
 // shows a fresh draw's pixels, so a layer standing at a rounded place is
 // drawn again then.
-bool KeptPlacing(const KeptMapLayer& layer, KeptView* view, const LayerKey& key, float mapAngle, int* dx, int* dy)
+bool KeptPlacing(const KeptMapLayer& layer, KeptView* view, const LayerKey& key, float mapAngle, int* dx, int* dy,
+                 bool* held)
 {
     const MapCentreOffset now = TakeMapCentreOffset();
     const bool still = now.x == view->last.x && now.y == view->last.y;
+    *held = still;
     view->last = now;
     if (!layer.Holds(key))
         return false;
@@ -633,7 +635,8 @@ void DrawAirspaceOutlines(const std::vector<AirspaceRecord>& list, float mapAngl
 bool PlaceKeptOutlines(const std::vector<AirspaceRecord>& list, const LayerKey& key, float mapAngle)
 {
     int dx = 0, dy = 0;
-    if (!KeptPlacing(OutlineLayer, &OutlineView, key, mapAngle, &dx, &dy))
+    bool still = false;
+    if (!KeptPlacing(OutlineLayer, &OutlineView, key, mapAngle, &dx, &dy, &still))
         return false;
     CheckProjectedAirspaces(list.size());
     const ScreenReach reach = TakeScreenReach();
@@ -650,7 +653,7 @@ bool PlaceKeptOutlines(const std::vector<AirspaceRecord>& list, const LayerKey& 
             return false;
         }
     }
-    return OutlineLayer.Place(nullptr, dx, dy);
+    return OutlineLayer.Place(nullptr, dx, dy, still);
 }
 
 }  // namespace
@@ -715,14 +718,15 @@ std::vector<uint32_t> KeptSegments;
 bool PlaceKeptAirways(const LayerKey& key, float mapAngle, int declutter)
 {
     int dx = 0, dy = 0;
-    if (!KeptPlacing(AirwayLayer, &AirwayView, key, mapAngle, &dx, &dy))
+    bool still = false;
+    if (!KeptPlacing(AirwayLayer, &AirwayView, key, mapAngle, &dx, &dy, &still))
         return false;
     const std::vector<AirwaySegment>& list = GetDrawnAirways();
     static std::vector<uint8_t> on; // GUI thread
     on.assign(KeptSegments.size() * SegmentParts, 0);
     for (size_t k = 0; k < KeptSegments.size(); ++k)
         SegmentPartsOn(ViewSegment(list[KeptSegments[k]], declutter), on.data() + k * SegmentParts);
-    return AirwayLayer.Place(&on, dx, dy);
+    return AirwayLayer.Place(&on, dx, dy, still);
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ bool KeptMapLayer::End(const LayerKey& key)
     return true;
 }
 
-bool KeptMapLayer::Place(const std::vector<uint8_t>* on, int dx, int dy)
+bool KeptMapLayer::Place(const std::vector<uint8_t>* on, int dx, int dy, bool still)
 {
-    return layer_.Place(RenderDevice.context, on, dx, dy);
+    return layer_.Place(RenderDevice.context, on, dx, dy, still);
 }
 
 void KeptMapLayer::Forget()

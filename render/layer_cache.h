@@ -56,8 +56,9 @@ public:
     void SetDrawing(bool on) { layer_.SetDrawing(on); }
     // Ends keeping; true when the whole layer could be kept.
     bool End(const LayerKey& key);
-    // Blends the kept pieces that are on (all when on is null) moved by whole pixels.
-    bool Place(const std::vector<uint8_t>* on, int dx, int dy);
+    // Blends the kept pieces that are on (all when on is null) moved by whole
+    // pixels; still: the map held still since the frame before.
+    bool Place(const std::vector<uint8_t>* on, int dx, int dy, bool still);
     void Forget();
     int Margin() const { return layer_.Margin(); }
 

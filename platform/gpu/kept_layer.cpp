@@ -395,7 +395,7 @@ void GpuKeptLayer::Build()
     keptWords_.words.shrink_to_fit();
 }
 
-bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy)
+bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy, bool still)
 {
     wroteBack_ = false;
     GpuTexture* texture = BoundTexture(context);
@@ -412,11 +412,13 @@ bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t
     if (draw.row0 >= draw.row1)
         return true;
     Repeat& r = repeat_;
-    if (r.placed && r.target == texture->id_ && r.dx == dx && r.dy == dy && r.all == !on && (!on || r.on == *on)) {
+    if (still && r.placed && r.target == texture->id_ && r.dx == dx && r.dy == dy && r.all == !on && (!on || r.on == *on)) {
         PlaceAgain(context, texture, draw, dx, dy);
         return true;
     }
-    // Only a placing that repeats pays for settling the target and noting its pixels.
+    // Only a still map's placing that repeats pays for settling the target
+    // and noting its pixels (a map moving by fractions of a pixel repeats
+    // its offsets a few frames each).
     r.placed = true;
     r.kept = false;
     r.target = texture->id_;

@@ -39,10 +39,10 @@ public:
     // Blends the pieces k with on[k] != 0 (all of them when on is null),
     // moved by (dx, dy) pixels, Over the bound target within the clip it had
     // at Begin, in their place among the draws waiting for the target. False
-    // when nothing is kept or the target's size changed. Placed as the time
-    // before (a map holding still) over the same pixels as then, it writes
-    // back what it left then (WroteBack says so).
-    bool Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy);
+    // when nothing is kept or the target's size changed. Placed still (the
+    // map held still) as the time before, over the same pixels as then, it
+    // writes back what it left then (WroteBack says so).
+    bool Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy, bool still);
     bool WroteBack() const { return wroteBack_; }
     void Forget();
     // Whether piece k's pixels moved by (dx, dy) meet the clip.

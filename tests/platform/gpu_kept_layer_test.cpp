@@ -80,16 +80,16 @@ TEST_P(GpuKeptLayerTest, PlacedAgainMovedByWholePixelsItLeavesWhatTheMovedDrawsL
         DrawLayer(gpu, static_cast<float>(m[0]), static_cast<float>(m[1]));
         const std::vector<uint32_t> fresh = Pixels(gpu);
         gpu.Clear(0xFF808080u);
-        ASSERT_TRUE(layer.Place(gpu.context, nullptr, m[0], m[1]));
+        ASSERT_TRUE(layer.Place(gpu.context, nullptr, m[0], m[1], false));
         EXPECT_EQ(Pixels(gpu), fresh) << m[0] << ", " << m[1];
     }
     EXPECT_EQ(drawn.size(), static_cast<size_t>(kW * kH));
     // Past the margin it is not placed.
-    EXPECT_FALSE(layer.Place(gpu.context, nullptr, kMargin + 1, 0));
+    EXPECT_FALSE(layer.Place(gpu.context, nullptr, kMargin + 1, 0, true));
     // A piece left out: the others as if it had not been drawn.
     gpu.Clear(0xFF808080u);
     const std::vector<uint8_t> on = {1, 0, 1};
-    ASSERT_TRUE(layer.Place(gpu.context, &on, 2, 1));
+    ASSERT_TRUE(layer.Place(gpu.context, &on, 2, 1, false));
     const std::vector<uint32_t> without = Pixels(gpu);
     gpu.Clear(0xFF808080u);
     auto at = [&](float x, float y, uint32_t c) { return gpu.At(x + 2, y + 1, c); };
@@ -114,9 +114,10 @@ TEST_P(GpuKeptLayerTest, PlacedAgainAsBeforeOverTheSamePixelsItWritesBackWhatItL
         DrawLayer(gpu, static_cast<float>(dx), static_cast<float>(dy));
         return Pixels(gpu);
     };
+    bool still = true; // the map held still since the placing before
     auto placed = [&](uint32_t tile, const std::vector<uint8_t>* on, int dx, int dy) {
         under(tile);
-        EXPECT_TRUE(layer.Place(gpu.context, on, dx, dy));
+        EXPECT_TRUE(layer.Place(gpu.context, on, dx, dy, still));
         return Pixels(gpu);
     };
     for (const auto& m : {std::array<int, 2>{0, 0}, std::array<int, 2>{5, -3}, std::array<int, 2>{-24, 24}}) {
@@ -150,6 +151,18 @@ TEST_P(GpuKeptLayerTest, PlacedAgainAsBeforeOverTheSamePixelsItWritesBackWhatItL
     const std::vector<uint32_t> withOff = placed(0xFF204060u, &off, 1, 0);
     EXPECT_FALSE(layer.WroteBack());
     EXPECT_NE(withOff, withOn);
+    // At the same offset on a moving map (moved by less than half a pixel)
+    // nothing is noted nor written back.
+    placed(0xFF204060u, &off, 1, 0);
+    placed(0xFF204060u, &off, 1, 0);
+    EXPECT_TRUE(layer.WroteBack());
+    still = false;
+    EXPECT_EQ(placed(0xFF204060u, &off, 1, 0), withOff);
+    EXPECT_EQ(placed(0xFF204060u, &off, 1, 0), withOff);
+    EXPECT_FALSE(layer.WroteBack());
+    still = true;
+    placed(0xFF204060u, &off, 1, 0);
+    EXPECT_FALSE(layer.WroteBack());
     // Kept again, what was noted goes.
     placed(0xFF204060u, nullptr, 0, 0);
     ASSERT_TRUE(layer.Begin(gpu.context, kMargin, true));
@@ -170,7 +183,7 @@ TEST(GpuKeptLayerKeeping, DrawsItCannotKeepOrTargetsOfAnotherSizeLeaveNothingKep
     gpu.Clear(0xFF000000u);
     EXPECT_FALSE(layer.End(gpu.context));
     EXPECT_FALSE(layer.Kept());
-    EXPECT_FALSE(layer.Place(gpu.context, nullptr, 0, 0));
+    EXPECT_FALSE(layer.Place(gpu.context, nullptr, 0, 0, true));
     // A narrower viewport for some draws.
     ASSERT_TRUE(layer.Begin(gpu.context, kMargin, false));
     D3D11_VIEWPORT half{0, 0, kW / 2.0f, kH, 0, 1}, whole{0, 0, kW, kH, 0, 1};
@@ -186,18 +199,18 @@ TEST(GpuKeptLayerKeeping, DrawsItCannotKeepOrTargetsOfAnotherSizeLeaveNothingKep
     ID3D11ShaderResourceView* texture = gpu.MakeTexture(32, 32, std::vector<uint32_t>(32 * 32, 0xFF000000u), &small);
     ASSERT_NE(small, nullptr);
     gpu.SetRenderTarget(small);
-    EXPECT_FALSE(layer.Place(gpu.context, nullptr, 0, 0));
+    EXPECT_FALSE(layer.Place(gpu.context, nullptr, 0, 0, true));
     gpu.SetRenderTarget(gpu.backView);
-    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0));
-    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0));
+    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0, true));
+    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0, true));
     // Another target of the same size, alike under the layer: blended there.
     ID3D11RenderTargetView* other = nullptr;
     ID3D11ShaderResourceView* twin = gpu.MakeTexture(kW, kH, std::vector<uint32_t>(kW * kH, 0xFF000000u), &other);
     ASSERT_NE(other, nullptr);
     gpu.Clear(0xFF000000u);
-    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0));
+    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0, true));
     gpu.SetRenderTarget(other);
-    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0));
+    EXPECT_TRUE(layer.Place(gpu.context, nullptr, 0, 0, true));
     EXPECT_FALSE(layer.WroteBack());
     gpu.SetRenderTarget(gpu.backView);
     other->Release();
