@@ -412,7 +412,8 @@ bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t
     if (draw.row0 >= draw.row1)
         return true;
     Repeat& r = repeat_;
-    if (still && r.placed && r.target == texture->id_ && r.dx == dx && r.dy == dy && r.all == !on && (!on || r.on == *on)) {
+    if (still && r.placed && r.target == texture->id_ && r.dx == dx && r.dy == dy && r.all == !on &&
+        (!on || r.on == *on)) {
         PlaceAgain(context, texture, draw, dx, dy);
         return true;
     }
@@ -445,6 +446,10 @@ void GpuKeptLayer::PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture,
     context->Flush();
     uint32_t* texels = texture->texels_.get();
     const size_t pitch = static_cast<size_t>(width_);
+    auto copy = [](uint32_t* to, const uint32_t* from, size_t n) {
+        std::memcpy(to, from, n * 4);
+        return true;
+    };
     auto each = [&](auto&& f) {
         size_t at = 0;
         for (const Span& s : r.spans) {
@@ -457,7 +462,7 @@ void GpuKeptLayer::PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture,
     };
     if (r.kept) {
         if (each([&](uint32_t* p, size_t at, size_t n) { return std::memcmp(p, r.before.data() + at, n * 4) == 0; })) {
-            each([&](uint32_t* p, size_t at, size_t n) { return std::memcpy(p, r.after.data() + at, n * 4) != nullptr; });
+            each([&](uint32_t* p, size_t at, size_t n) { return copy(p, r.after.data() + at, n); });
             wroteBack_ = true;
             return;
         }
@@ -469,11 +474,11 @@ void GpuKeptLayer::PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture,
         r.before.resize(words);
         r.after.resize(words);
     }
-    each([&](uint32_t* p, size_t at, size_t n) { return std::memcpy(r.before.data() + at, p, n * 4) != nullptr; });
+    each([&](uint32_t* p, size_t at, size_t n) { return copy(r.before.data() + at, p, n); });
     r.kept = false;
     if (!GpuQueueRowDraw(context, std::make_unique<PlacedRows>(static_cast<const PlacedRows&>(draw))))
         draw.Rows(RasterSurface{texels, width_, height_, width_}, INT32_MIN, INT32_MAX);
     context->Flush();
-    each([&](uint32_t* p, size_t at, size_t n) { return std::memcpy(r.after.data() + at, p, n * 4) != nullptr; });
+    each([&](uint32_t* p, size_t at, size_t n) { return copy(r.after.data() + at, p, n); });
     r.kept = true;
 }
