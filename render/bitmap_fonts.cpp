@@ -261,8 +261,11 @@ HRESULT DrawGlyphs(ID3D11ShaderResourceView* texture, const char* text, size_t n
     float cx = 0, cy = 0;
     if (mapPixels)
         GetScreenCentre(&cx, &cy);
-    auto clipX = [&](float v) { return mapPixels ? MapPixelToClipX(v, cx) : VirtualToClipX(v); };
-    auto clipY = [&](float v) { return mapPixels ? MapPixelToClipY(v, cy) : VirtualToClipY(v); };
+    // The centre and client size taken once for the line: the same values
+    // as MapPixelToClipX and Y give, each edge converted once, not per corner.
+    const MapPixelClip clip = TakeMapPixelClip(cx, cy);
+    auto clipX = [&](float v) { return mapPixels ? clip.X(v) : VirtualToClipX(v); };
+    auto clipY = [&](float v) { return mapPixels ? clip.Y(v) : VirtualToClipY(v); };
     const float scaleW = static_cast<float>(CurrentBitmapFont.scaleW);
     const float scaleH = static_cast<float>(CurrentBitmapFont.scaleH);
     double pen = 0;
@@ -272,12 +275,13 @@ HRESULT DrawGlyphs(ID3D11ShaderResourceView* texture, const char* text, size_t n
         float top = start.y + static_cast<float>(g.yoffset), bottom = top + static_cast<float>(g.height);
         float uL = static_cast<float>(g.x) / scaleW, uR = static_cast<float>(g.x + g.width) / scaleW;
         float vT = static_cast<float>(g.y) / scaleH, vB = static_cast<float>(g.y + g.height) / scaleH;
-        const float corners[6][4] = {{left, top, uL, vT},     {right, top, uR, vT},    {right, bottom, uR, vB},
-                                     {right, bottom, uR, vB}, {left, bottom, uL, vB}, {left, top, uL, vT}};
+        const float xL = clipX(left), xR = clipX(right), yT = clipY(top), yB = clipY(bottom);
+        const float corners[6][4] = {{xL, yT, uL, vT}, {xR, yT, uR, vT}, {xR, yB, uR, vB},
+                                     {xR, yB, uR, vB}, {xL, yB, uL, vB}, {xL, yT, uL, vT}};
         for (int k = 0; k < 6; k++) {
             RenderVertex& v = out[i * 6 + k];
-            v.x = clipX(corners[k][0]);
-            v.y = clipY(corners[k][1]);
+            v.x = corners[k][0];
+            v.y = corners[k][1];
             v.z = 0.0f;
             v.colour = colour;
             v.u = corners[k][2];
