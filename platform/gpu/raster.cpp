@@ -988,6 +988,27 @@ struct TexturedShader {
         return tx;
     }
 
+    // Whether StartX of every column in [x0, x1) of the row at py is
+    // StartX(x0) plus one texel a column, shown from the plane alone: u
+    // steps exactly one texel a pixel by a power of two, and u is a multiple
+    // of 2^-32 small enough that every value on the way is exact; started
+    // at or right of texel 0, the rounding then steps with it. False says
+    // nothing either way.
+    bool StepsWholeTexels(int x0, int x1, double py) const
+    {
+        int exponent = 0;
+        if (!(u.dy == 0) || !(u.dx >= 0x1p-31) || std::frexp(u.dx, &exponent) != 0.5 || u.dx * tex.width != 1.0)
+            return false;
+        const double scaled = u.a0 * 0x1p32;
+        if (!(std::fabs(u.a0) < 0x1p19) || std::floor(scaled) != scaled || x0 >= x1 || x0 < -(1 << 19) ||
+            x1 > (1 << 19))
+            return false;
+        const double shift = S == SamplerMode::Linear ? 0.5 : 0.0;
+        const double first = u.At(x0 + 0.5, py) * tex.width - shift;
+        const double last = u.At(x1 - 0.5, py) * tex.width - shift;
+        return first >= 0.0 && last <= 1.0e6;
+    }
+
     RASTER_INLINE int64_t StartY(int x0, double py) const
     {
         const double shift = S == SamplerMode::Linear ? 0.5 : 0.0;
@@ -1480,6 +1501,12 @@ bool MakeQuad(const Corners3& p, const Corners3& q, Snapped* corner)
     return false;
 }
 
+// Bit for bit, so that the same evaluations give the same values.
+RASTER_INLINE bool SamePlane(const Plane& a, const Plane& b)
+{
+    return std::memcmp(&a, &b, sizeof(Plane)) == 0;
+}
+
 // Shaders whose pairs making an upright rectangle go a row of the whole
 // rectangle at a time (DrawUprightPair).
 template <class Shader>
@@ -1528,16 +1555,21 @@ bool DrawUprightPair(const RasterJob& job, Shader& first, Shader& second, const 
     const double py0 = o.row0 + 0.5;
     const int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi + 1);
     const int64_t tx = first.StartX(x0, py0);
-    for (int x = x0; x < x1; x++) {
-        const int64_t want = tx + (x - x0) * int64_t{65536};
-        if (first.StartX(x, py0) != want || second.StartX(x, py0) != want)
-            return false;
+    // A glyph's two halves mostly come with the same planes: the second's
+    // starts are then the first's, the same arithmetic on the same values.
+    const bool sameU = SamePlane(first.u, second.u), sameV = SamePlane(first.v, second.v);
+    if (!sameU || !first.StepsWholeTexels(x0, x1, py0)) {
+        for (int x = x0; x < x1; x++) {
+            const int64_t want = tx + (x - x0) * int64_t{65536};
+            if (first.StartX(x, py0) != want || (!sameU && second.StartX(x, py0) != want))
+                return false;
+        }
     }
     int64_t ty[kUprightRowsMax];
     const int rows = static_cast<int>(o.row1 - o.row0 + 1);
     for (int j = 0; j < rows; j++) {
         ty[j] = first.StartY(x0, py0 + j);
-        if (second.StartY(x0, py0 + j) != ty[j])
+        if (!sameV && second.StartY(x0, py0 + j) != ty[j])
             return false;
     }
     uint32_t* row = job.target.pixels + static_cast<size_t>(o.row0) * job.target.pitch;
