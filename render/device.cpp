@@ -443,6 +443,12 @@ RenderTechnique ColouredTechnique()
     return RenderDevice.offscreen ? TechRender5 : TechRender1;
 }
 
+const D3DXMATRIX& NextShaderMatrix()
+{
+    BuildShaderMatrix();
+    return RenderDevice.shaderMatrix;
+}
+
 HRESULT BeginDraw(RenderVertex** vertices)
 {
     *vertices = nullptr;
