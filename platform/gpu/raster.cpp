@@ -885,6 +885,29 @@ struct TexturedShader {
             row[x0 + k] = OverInline(Modulate(Sample(tx + k * int64_t{65536}, ty), c), row[x0 + k]);
     }
 
+    // SpanOneToOne over rows rows from row on, pitch words apart, row j from
+    // texel row ty[j]: where every column's taps lie inside the texture the
+    // rows inside go straight to the blend SpanOneToOne would make of them.
+    void RowsOneToOne(uint32_t* row, size_t pitch, int rows, int x0, int x1, int64_t tx, const int64_t* ty)
+    {
+        const int n = x1 - x0;
+        const int64_t column = tx >> 16;
+        const bool inside = n > 0 && column >= 0 && column + n <= tex.width - 1;
+        const int64_t lastTy = (static_cast<int64_t>(tex.height - 1) << 16) - 1;
+        const uint32_t fx = static_cast<uint32_t>(tx >> 8) & 0xFF;
+        for (int j = 0; j < rows; j++, row += pitch) {
+            if (!inside || ty[j] < 0 || ty[j] > lastTy) {
+                SpanOneToOne(row, x0, x1, tx, ty[j]);
+                continue;
+            }
+            const int64_t first = (ty[j] >> 16) * tex.pitch + column;
+            const uint32_t* top = tex.texels + first;
+            const uint8_t* runs = tex.alphaRuns ? tex.alphaRuns + (ty[j] >> 16) * tex.width + column : nullptr;
+            BlendBilinearOneToOne(row + x0, n, top, top + tex.pitch, fx, static_cast<uint32_t>(ty[j] >> 8) & 0xFF,
+                                  colour.flat, runs, runs ? runs + tex.width : nullptr);
+        }
+    }
+
     // Whether the four taps at texel (ix, iy), inside the texture, all have
     // alpha 0: then so has the tinted sample, and blending it changes nothing.
     RASTER_INLINE bool TapsClear(int64_t ix, int64_t iy) const
@@ -1504,7 +1527,12 @@ bool MakeQuad(const Corners3& p, const Corners3& q, Snapped* corner)
 // Bit for bit, so that the same evaluations give the same values.
 RASTER_INLINE bool SamePlane(const Plane& a, const Plane& b)
 {
-    return std::memcmp(&a, &b, sizeof(Plane)) == 0;
+    auto bits = [](double v) {
+        uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    };
+    return bits(a.a0) == bits(b.a0) && bits(a.dx) == bits(b.dx) && bits(a.dy) == bits(b.dy);
 }
 
 // Shaders whose pairs making an upright rectangle go a row of the whole
@@ -1573,8 +1601,7 @@ bool DrawUprightPair(const RasterJob& job, Shader& first, Shader& second, const 
             return false;
     }
     uint32_t* row = job.target.pixels + static_cast<size_t>(o.row0) * job.target.pitch;
-    for (int j = 0; j < rows; j++, row += job.target.pitch)
-        first.SpanOneToOne(row, x0, x1, tx, ty[j]);
+    first.RowsOneToOne(row, static_cast<size_t>(job.target.pitch), rows, x0, x1, tx, ty);
     return true;
 }
 
