@@ -697,11 +697,37 @@ struct DashedShader {
     }
 };
 
+// Whether a texture coordinate plane, along one axis (the other's
+// coefficient 0), gives starts ToFixed(value x size - shift) at the pixel
+// centres first + 1/2 .. last + 1/2 that are the first's plus one texel a
+// pixel, shown from the plane alone: the step is exactly one texel, a power
+// of two, and a0 a multiple of 2^-32 small enough that every value on the
+// way is exact; started at or after texel 0, the rounding steps with it.
+// False says nothing either way.
+RASTER_INLINE bool StepsWholeTexels(const Plane& p, double step, double other, int size, int first, int last, double shift)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &step, sizeof bits);
+    const bool powerOfTwo = (bits & ((uint64_t{1} << 52) - 1)) == 0;
+    if (!(other == 0) || !(step >= 0x1p-31) || !powerOfTwo || step * size != 1.0)
+        return false;
+    // Below 2^50 the conversion to a whole number is exact.
+    const double scaled = p.a0 * 0x1p32;
+    if (!(std::fabs(p.a0) < 0x1p18) || static_cast<double>(static_cast<int64_t>(scaled)) != scaled || first > last ||
+        first < -(1 << 18) || last >= (1 << 18))
+        return false;
+    const double low = (p.a0 + step * (first + 0.5)) * size - shift;
+    const double high = (p.a0 + step * (last + 0.5)) * size - shift;
+    return low >= 0.0 && high <= 1.0e6;
+}
+
 // Textured spans pixel by pixel, through the clamping sampler (tests).
 std::atomic<bool> g_plainSpans{false};
 
 template <bool Flat, BlendMode B, SamplerMode S>
 struct TexturedShader {
+    // Half a texel back for the bilinear taps (StartX, StartY).
+    static constexpr double kShift = S == SamplerMode::Linear ? 0.5 : 0.0;
     ColourInput<Flat> colour;
     RasterTexture tex;
     Plane u, v;
@@ -1009,27 +1035,6 @@ struct TexturedShader {
         if (u.dy == 0)
             across = Across{x0, tx};
         return tx;
-    }
-
-    // Whether StartX of every column in [x0, x1) of the row at py is
-    // StartX(x0) plus one texel a column, shown from the plane alone: u
-    // steps exactly one texel a pixel by a power of two, and u is a multiple
-    // of 2^-32 small enough that every value on the way is exact; started
-    // at or right of texel 0, the rounding then steps with it. False says
-    // nothing either way.
-    bool StepsWholeTexels(int x0, int x1, double py) const
-    {
-        int exponent = 0;
-        if (!(u.dy == 0) || !(u.dx >= 0x1p-31) || std::frexp(u.dx, &exponent) != 0.5 || u.dx * tex.width != 1.0)
-            return false;
-        const double scaled = u.a0 * 0x1p32;
-        if (!(std::fabs(u.a0) < 0x1p19) || std::floor(scaled) != scaled || x0 >= x1 || x0 < -(1 << 19) ||
-            x1 > (1 << 19))
-            return false;
-        const double shift = S == SamplerMode::Linear ? 0.5 : 0.0;
-        const double first = u.At(x0 + 0.5, py) * tex.width - shift;
-        const double last = u.At(x1 - 0.5, py) * tex.width - shift;
-        return first >= 0.0 && last <= 1.0e6;
     }
 
     RASTER_INLINE int64_t StartY(int x0, double py) const
@@ -1586,7 +1591,9 @@ bool DrawUprightPair(const RasterJob& job, Shader& first, Shader& second, const 
     // A glyph's two halves mostly come with the same planes: the second's
     // starts are then the first's, the same arithmetic on the same values.
     const bool sameU = SamePlane(first.u, second.u), sameV = SamePlane(first.v, second.v);
-    if (!sameU || !first.StepsWholeTexels(x0, x1, py0)) {
+    const double shift = Shader::kShift;
+    const int width = first.tex.width, height = first.tex.height;
+    if (!sameU || !StepsWholeTexels(first.u, first.u.dx, first.u.dy, width, x0, x1 - 1, shift)) {
         for (int x = x0; x < x1; x++) {
             const int64_t want = tx + (x - x0) * int64_t{65536};
             if (first.StartX(x, py0) != want || (!sameU && second.StartX(x, py0) != want))
@@ -1595,10 +1602,17 @@ bool DrawUprightPair(const RasterJob& job, Shader& first, Shader& second, const 
     }
     int64_t ty[kUprightRowsMax];
     const int rows = static_cast<int>(o.row1 - o.row0 + 1);
-    for (int j = 0; j < rows; j++) {
-        ty[j] = first.StartY(x0, py0 + j);
-        if (!sameV && second.StartY(x0, py0 + j) != ty[j])
-            return false;
+    ty[0] = first.StartY(x0, py0);
+    if (sameV && StepsWholeTexels(first.v, first.v.dy, first.v.dx, height, static_cast<int>(o.row0),
+                                  static_cast<int>(o.row1), shift)) {
+        for (int j = 1; j < rows; j++)
+            ty[j] = ty[0] + j * int64_t{65536};
+    } else {
+        for (int j = 0; j < rows; j++) {
+            ty[j] = first.StartY(x0, py0 + j);
+            if (!sameV && second.StartY(x0, py0 + j) != ty[j])
+                return false;
+        }
     }
     uint32_t* row = job.target.pixels + static_cast<size_t>(o.row0) * job.target.pitch;
     first.RowsOneToOne(row, static_cast<size_t>(job.target.pitch), rows, x0, x1, tx, ty);

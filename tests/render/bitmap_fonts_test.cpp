@@ -395,8 +395,9 @@ TEST_F(BitmapFontTest, BlockLinesStepDownAndBoxesKeepTheFirstLinesWidth)
                 EXPECT_GT(PixelX(lr.x), right0); // a longer line's box grows
             }
         }
-        if (boxesFirst)
+        if (boxesFirst) {
             EXPECT_EQ(draws[3].vertexCount, 6 * glyphsBefore);
+        }
         // The short line's box shows right of its own glyphs.
         int y = static_cast<int>(100 + 14 + f.chars['i'].yoffset + 1);
         EXPECT_EQ(Pixel(static_cast<int>(right0) - 3, y), 0xFF404040u);
