@@ -341,6 +341,10 @@ bool GpuContext::TransformVertices(UINT first, UINT count)
             // Behind the eye: this device does not clip against the near plane,
             // so triangles using the vertex are dropped.
             v.x = v.y = NAN;
+        } else if (cw == 1.0f) {
+            // Dividing by one changes nothing: the flat map's every vertex.
+            v.x = (cx + 1.0f) * 0.5f * vw + vx;
+            v.y = (1.0f - cy) * 0.5f * vh + vy;
         } else {
             v.x = (cx / cw + 1.0f) * 0.5f * vw + vx;
             v.y = (1.0f - cy / cw) * 0.5f * vh + vy;
