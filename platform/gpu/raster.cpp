@@ -1529,6 +1529,19 @@ bool MakeQuad(const Corners3& p, const Corners3& q, Snapped* corner)
     return false;
 }
 
+// The first and last pixel (row or column) whose centre lies at or after v,
+// at or before v, in sub-pixels.
+RASTER_INLINE int64_t FirstCentreFrom(int64_t v)
+{
+    return (v - kSub / 2 + kSub - 1) >> 8;
+}
+
+RASTER_INLINE int64_t LastCentreTo(int64_t v)
+{
+    return (v - kSub / 2) >> 8;
+}
+static_assert(kSub == 256);
+
 // Bit for bit, so that the same evaluations give the same values.
 RASTER_INLINE bool SamePlane(const Plane& a, const Plane& b)
 {
@@ -1571,21 +1584,25 @@ bool DrawUprightPair(const RasterJob& job, Shader& first, Shader& second, const 
     SetUpShader(second, tq);
     if (!first.Upright() || !second.Upright())
         return false;
-    Outline<3> o;
-    if (!SetUpOutline(job, corner, 4, o))
+    // The rectangle's left and top edges take the pixel centres on them, its
+    // right and bottom ones do not (the top-left rule): the rows and columns
+    // SetUpOutline finds for it, straight from its corners.
+    int64_t minX = corner[0].x, maxX = minX, minY = corner[0].y, maxY = minY;
+    for (int m = 1; m < 4; m++) {
+        minX = std::min(minX, corner[m].x);
+        maxX = std::max(maxX, corner[m].x);
+        minY = std::min(minY, corner[m].y);
+        maxY = std::max(maxY, corner[m].y);
+    }
+    const int64_t row0 = std::max<int64_t>(FirstCentreFrom(minY), job.clipY0);
+    const int64_t row1 = std::min<int64_t>(LastCentreTo(maxY - 1), job.clipY1 - 1);
+    const int64_t lo = std::max<int64_t>(FirstCentreFrom(minX), job.clipX0);
+    const int64_t hi = std::min<int64_t>(LastCentreTo(maxX - 1), job.clipX1 - 1);
+    if (row0 > row1 || lo > hi)
         return true; // no pixel centre inside the clip
-    for (const Bound& b : o.first)
-        if (b.vs != 0 || b.rs != 0)
-            return false;
-    for (const Bound& b : o.last)
-        if (b.vs != 0 || b.rs != 0)
-            return false;
-    int64_t lo = 0, hi = 0;
-    if (!o.Next(&lo, &hi))
-        return true;
-    if (o.row1 - o.row0 >= kUprightRowsMax)
+    if (row1 - row0 >= kUprightRowsMax)
         return false;
-    const double py0 = o.row0 + 0.5;
+    const double py0 = row0 + 0.5;
     const int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi + 1);
     const int64_t tx = first.StartX(x0, py0);
     // A glyph's two halves mostly come with the same planes: the second's
@@ -1601,10 +1618,10 @@ bool DrawUprightPair(const RasterJob& job, Shader& first, Shader& second, const 
         }
     }
     int64_t ty[kUprightRowsMax];
-    const int rows = static_cast<int>(o.row1 - o.row0 + 1);
+    const int rows = static_cast<int>(row1 - row0 + 1);
     ty[0] = first.StartY(x0, py0);
-    if (sameV && StepsWholeTexels(first.v, first.v.dy, first.v.dx, height, static_cast<int>(o.row0),
-                                  static_cast<int>(o.row1), shift)) {
+    if (sameV && StepsWholeTexels(first.v, first.v.dy, first.v.dx, height, static_cast<int>(row0),
+                                  static_cast<int>(row1), shift)) {
         for (int j = 1; j < rows; j++)
             ty[j] = ty[0] + j * int64_t{65536};
     } else {
@@ -1614,7 +1631,7 @@ bool DrawUprightPair(const RasterJob& job, Shader& first, Shader& second, const 
                 return false;
         }
     }
-    uint32_t* row = job.target.pixels + static_cast<size_t>(o.row0) * job.target.pitch;
+    uint32_t* row = job.target.pixels + static_cast<size_t>(row0) * job.target.pitch;
     first.RowsOneToOne(row, static_cast<size_t>(job.target.pitch), rows, x0, x1, tx, ty);
     return true;
 }
@@ -1637,18 +1654,6 @@ struct ChainEdge {
     int64_t first, last; // the rows it bounds
 };
 
-// The first and last pixel (row or column) whose centre lies at or after v,
-// at or before v, in sub-pixels.
-RASTER_INLINE int64_t FirstCentreFrom(int64_t v)
-{
-    return (v - kSub / 2 + kSub - 1) >> 8;
-}
-
-RASTER_INLINE int64_t LastCentreTo(int64_t v)
-{
-    return (v - kSub / 2) >> 8;
-}
-static_assert(kSub == 256);
 
 struct Chain {
     ChainEdge e[3]; // top to bottom
