@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <xmmintrin.h>
 
@@ -31,6 +32,31 @@ constexpr size_t kRenderVertexBytes = 28;
 // that together they are large enough to share the raster threads; a batch
 // stops growing at this many (triangle-list) vertices.
 constexpr int kBatchVertices = 1 << 18;
+
+// Clip x, y and w divided by w and put on the viewport.
+inline void ToViewport(float cx, float cy, float cw, float vx, float vy, float vw, float vh, float* x, float* y)
+{
+    if (!(cw > 1e-6f)) {
+        // Behind the eye: this device does not clip against the near plane,
+        // so triangles using the vertex are dropped.
+        *x = *y = NAN;
+    } else if (cw == 1.0f) {
+        // Dividing by one changes nothing: the flat map's every vertex.
+        *x = (cx + 1.0f) * 0.5f * vw + vx;
+        *y = (1.0f - cy) * 0.5f * vh + vy;
+    } else {
+        *x = (cx / cw + 1.0f) * 0.5f * vw + vx;
+        *y = (1.0f - cy / cw) * 0.5f * vh + vy;
+    }
+}
+
+// The render layer's vertex as the input layout reads it: position (three
+// floats), colour, texture coordinate, line length, 28 bytes.
+inline bool IsRenderVertexLayout(const VertexLayout& L, size_t stride)
+{
+    return stride == kRenderVertexBytes && L.position == 0 && L.positionComponents == 3 && L.colour == 12 &&
+           L.texcoord == 16 && L.lineLength == 24;
+}
 
 uint8_t ToUnorm(float f)
 {
@@ -310,6 +336,27 @@ bool GpuContext::TransformVertices(UINT first, UINT count)
     // p2 m8 + m12 in that order, as the scalar expression does.
     const __m128 row0 = _mm_loadu_ps(m), row1 = _mm_loadu_ps(m + 4), row2 = _mm_loadu_ps(m + 8),
                  row3 = _mm_loadu_ps(m + 12);
+    if (IsRenderVertexLayout(L, stride)) {
+        // The render layer's own vertices: colour, texture coordinate and line
+        // length lie in the order a raster vertex keeps them, so they are
+        // copied as one; the position goes as below, the same arithmetic.
+        for (UINT i = 0; i < count; i++) {
+            const uint8_t* src = base + static_cast<size_t>(i) * stride;
+            float p[3];
+            std::memcpy(p, src, sizeof p);
+            const __m128 clip = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), row0),
+                                                                 _mm_mul_ps(_mm_set1_ps(p[1]), row1)),
+                                                      _mm_mul_ps(_mm_set1_ps(p[2]), row2)),
+                                           row3);
+            alignas(16) float c[4];
+            _mm_store_ps(c, clip);
+            RasterVertex& v = out[i];
+            ToViewport(c[0], c[1], c[3], vx, vy, vw, vh, &v.x, &v.y);
+            static_assert(offsetof(RasterVertex, lineLength) - offsetof(RasterVertex, colour) == 12);
+            std::memcpy(&v.colour, src + 12, 16);
+        }
+        return true;
+    }
     for (UINT i = 0; i < count; i++) {
         const uint8_t* src = base + static_cast<size_t>(i) * stride;
         // A vertex of the same bytes as one three or four before it (the
@@ -336,19 +383,7 @@ bool GpuContext::TransformVertices(UINT first, UINT count)
                                        row3);
         alignas(16) float c[4];
         _mm_store_ps(c, clip);
-        const float cx = c[0], cy = c[1], cw = c[3];
-        if (!(cw > 1e-6f)) {
-            // Behind the eye: this device does not clip against the near plane,
-            // so triangles using the vertex are dropped.
-            v.x = v.y = NAN;
-        } else if (cw == 1.0f) {
-            // Dividing by one changes nothing: the flat map's every vertex.
-            v.x = (cx + 1.0f) * 0.5f * vw + vx;
-            v.y = (1.0f - cy) * 0.5f * vh + vy;
-        } else {
-            v.x = (cx / cw + 1.0f) * 0.5f * vw + vx;
-            v.y = (1.0f - cy / cw) * 0.5f * vh + vy;
-        }
+        ToViewport(c[0], c[1], c[3], vx, vy, vw, vh, &v.x, &v.y);
         v.colour = 0xFFFFFFFFu;
         if (L.colour >= 0)
             std::memcpy(&v.colour, src + L.colour, 4);
