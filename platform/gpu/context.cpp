@@ -193,7 +193,9 @@ public:
         pass_ = pass.state;
         technique_ = pass.technique;
         std::memcpy(matrix_, pass.matrix, sizeof(matrix_));
-        Rebind(texture_, dynamic_cast<GpuShaderResourceView*>(pass.texture));
+        // Draw after draw of one texture: the same view, no cast to find it again.
+        if (pass.texture != static_cast<ID3D11ShaderResourceView*>(texture_))
+            Rebind(texture_, dynamic_cast<GpuShaderResourceView*>(pass.texture));
         terrain_ = pass.terrain;
         passApplied_ = true;
     }
