@@ -1504,11 +1504,14 @@ RASTER_INLINE int64_t Turn(const Snapped& a, const Snapped& b, const Snapped& c)
 // directions make a half-turn, and the shared edge's direction (or its
 // reverse) lies between the two within it, so one triangle takes it then
 // too, and neither does otherwise. Fills corner with the quad's corners in
-// the order its edges run; false when the pair is not such a quad.
+// the order its edges run; false when the pair is not such a quad. Two
+// triangles of positive area share at most one edge running opposite ways
+// (two would make one the other turned over), so the search may go in any
+// order: from the last edges, where a glyph's two halves meet.
 bool MakeQuad(const Corners3& p, const Corners3& q, Snapped* corner)
 {
-    for (int i = 0; i < 3; i++)
-        for (int k = 0; k < 3; k++) {
+    for (int i = 2; i >= 0; i--)
+        for (int k = 2; k >= 0; k--) {
             // Edge i -> i + 1 of p against edge k + 1 -> k of q.
             const Snapped& a = p.at[i];
             const Snapped& b = p.at[(i + 1) % 3];
