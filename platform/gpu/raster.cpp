@@ -343,7 +343,7 @@ RASTER_INLINE bool ClearFive(uint8_t run)
 // four a step; a step whose eight taps all have alpha 0 is left out (its
 // samples have alpha 0). The last step ends at pixel n from the target
 // words as they were before the row, as BlendBilinearOneToOne's does.
-void BlendColumnsOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fy,
+RASTER_INLINE void BlendColumnsOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fy,
                           uint32_t colour)
 {
     const DownLerp down(fy);
@@ -379,7 +379,7 @@ void BlendColumnsOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint3
 // With alpha runs (runsTop, runsBottom at the first taps), a step whose ten
 // taps all have alpha 0 is left out: its samples have alpha 0 and blend to
 // the target as it was.
-void BlendBilinearOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fx,
+RASTER_INLINE void BlendBilinearOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fx,
                            uint32_t fy, uint32_t colour, const uint8_t* runsTop = nullptr,
                            const uint8_t* runsBottom = nullptr)
 {
