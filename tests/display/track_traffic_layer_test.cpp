@@ -338,10 +338,7 @@ TEST_F(TrafficLayerTest, LabelsDrawAsDrawnLineByLineAndOneByOne)
         return BackBuffer();
     };
     auto device = [&](int threads) {
-        CleanupD3D();
-        GpuRasterThreadsForNewDevices(threads, 0);
-        ASSERT_EQ(InitD3D(nullptr), 0);
-        GpuRasterThreadsForNewDevices(0, -1);
+        RestartDevice(threads);
         ASSERT_TRUE(LoadSpriteTable(TVL_ROOT_DIR, 1));
     };
     for (int threads : {1, 3}) {

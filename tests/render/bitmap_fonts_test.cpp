@@ -460,10 +460,7 @@ TEST_F(BitmapFontTest, BoxedBlocksDrawAsLineByLineInEveryFont)
         return BackBuffer();
     };
     auto device = [&](int threads) {
-        CleanupD3D();
-        GpuRasterThreadsForNewDevices(threads, 0);
-        ASSERT_EQ(InitD3D(nullptr), 0);
-        GpuRasterThreadsForNewDevices(0, -1);
+        RestartDevice(threads);
         for (auto [name, texture] : {std::pair{"16", &page}, std::pair{"121", &page121}}) {
             if (*texture)
                 (*texture)->Release();
