@@ -250,19 +250,27 @@ float BoxRight(const char* text, size_t n, float x)
     return static_cast<float>(x + advance + last.xoffset + last.width + 1);
 }
 
-// The glyphs of one line as a triangle list with the textured technique.
-HRESULT DrawGlyphs(ID3D11ShaderResourceView* texture, const char* text, size_t n, Point start, uint32_t colour,
-                   bool mapPixels)
+// Where a line's glyphs go in clip space: the centre and client size taken
+// once, the same values MapPixelToClipX and Y give.
+struct GlyphClip {
+    bool mapPixels;
+    MapPixelClip clip;
+
+    explicit GlyphClip(bool onMap) : mapPixels(onMap), clip{}
+    {
+        float cx = 0, cy = 0;
+        if (mapPixels)
+            GetScreenCentre(&cx, &cy);
+        clip = TakeMapPixelClip(cx, cy);
+    }
+    float X(float v) const { return mapPixels ? clip.X(v) : VirtualToClipX(v); }
+    float Y(float v) const { return mapPixels ? clip.Y(v) : VirtualToClipY(v); }
+};
+
+// The glyphs of one line as a triangle list, six vertices a glyph, each
+// edge converted once.
+void WriteGlyphs(RenderVertex* out, const GlyphClip& clip, const char* text, size_t n, Point start, uint32_t colour)
 {
-    RenderVertex* out;
-    HRESULT hr = BeginDraw(&out);
-    if (FAILED(hr))
-        return hr;
-    float cx = 0, cy = 0;
-    if (mapPixels)
-        GetScreenCentre(&cx, &cy);
-    auto clipX = [&](float v) { return mapPixels ? MapPixelToClipX(v, cx) : VirtualToClipX(v); };
-    auto clipY = [&](float v) { return mapPixels ? MapPixelToClipY(v, cy) : VirtualToClipY(v); };
     const float scaleW = static_cast<float>(CurrentBitmapFont.scaleW);
     const float scaleH = static_cast<float>(CurrentBitmapFont.scaleH);
     double pen = 0;
@@ -272,12 +280,13 @@ HRESULT DrawGlyphs(ID3D11ShaderResourceView* texture, const char* text, size_t n
         float top = start.y + static_cast<float>(g.yoffset), bottom = top + static_cast<float>(g.height);
         float uL = static_cast<float>(g.x) / scaleW, uR = static_cast<float>(g.x + g.width) / scaleW;
         float vT = static_cast<float>(g.y) / scaleH, vB = static_cast<float>(g.y + g.height) / scaleH;
-        const float corners[6][4] = {{left, top, uL, vT},     {right, top, uR, vT},    {right, bottom, uR, vB},
-                                     {right, bottom, uR, vB}, {left, bottom, uL, vB}, {left, top, uL, vT}};
+        const float xL = clip.X(left), xR = clip.X(right), yT = clip.Y(top), yB = clip.Y(bottom);
+        const float corners[6][4] = {{xL, yT, uL, vT}, {xR, yT, uR, vT}, {xR, yB, uR, vB},
+                                     {xR, yB, uR, vB}, {xL, yB, uL, vB}, {xL, yT, uL, vT}};
         for (int k = 0; k < 6; k++) {
             RenderVertex& v = out[i * 6 + k];
-            v.x = clipX(corners[k][0]);
-            v.y = clipY(corners[k][1]);
+            v.x = corners[k][0];
+            v.y = corners[k][1];
             v.z = 0.0f;
             v.colour = colour;
             v.u = corners[k][2];
@@ -285,6 +294,17 @@ HRESULT DrawGlyphs(ID3D11ShaderResourceView* texture, const char* text, size_t n
         }
         pen += g.xadvance;
     }
+}
+
+// The glyphs of one line as a triangle list with the textured technique.
+HRESULT DrawGlyphs(ID3D11ShaderResourceView* texture, const char* text, size_t n, Point start, uint32_t colour,
+                   bool mapPixels)
+{
+    RenderVertex* out;
+    HRESULT hr = BeginDraw(&out);
+    if (FAILED(hr))
+        return hr;
+    WriteGlyphs(out, GlyphClip(mapPixels), text, n, start, colour);
     FinishDraw(static_cast<int>(n * 6), D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, TexturedTechnique(), texture);
     return S_OK;
 }
@@ -411,6 +431,104 @@ HRESULT DrawBitmapTextLine(ID3D11ShaderResourceView* texture, const char* text, 
     return DrawGlyphs(texture, text, n, p, colour, mapPixels);
 }
 
+namespace {
+
+// Off: blocks of boxed lines go line by line, box and glyphs (tests compare).
+bool g_boxesFirst = true;
+
+// Blocks of more lines go line by line.
+constexpr int kBoxesFirstLines = 8;
+
+// A line of a block laid out: its start, its box and the lowest edge of its glyphs.
+struct BlockLine {
+    const char* text;
+    size_t n;
+    Point p;
+    float left, right, top, bottom;
+    float glyphBottom;
+};
+
+// Lays out count lines as the line-by-line drawing places them; false when
+// a line is empty or the glyphs would not fit one draw.
+bool LayOutBlock(const char* const* lines, int count, Point start, float lineSpacing, BlockLine* out)
+{
+    size_t glyphs = 0;
+    float firstRight = 0;
+    for (int k = 0; k < count; k++) {
+        BlockLine& l = out[k];
+        l.text = lines[k];
+        l.n = TextLength(l.text);
+        glyphs += l.n;
+        if (l.n < 1 || glyphs * 6 > static_cast<size_t>(kRenderVertexCapacity))
+            return false;
+        l.p = Point{start.x, start.y + static_cast<float>(k) * lineSpacing};
+        const BitmapFontChar& g0 = Glyph(l.text[0]);
+        const float right = BoxRight(l.text, l.n, l.p.x);
+        if (k == 0)
+            firstRight = right;
+        l.left = l.p.x + static_cast<float>(g0.xoffset) - 1;
+        l.right = std::max(right, firstRight);
+        l.top = l.p.y + static_cast<float>(g0.yoffset) - 2;
+        l.bottom = l.p.y + static_cast<float>(g0.yoffset + g0.height) + 2;
+        // The glyphs' bottom edges as WriteGlyphs computes them.
+        l.glyphBottom = -INFINITY;
+        for (size_t i = 0; i < l.n; i++) {
+            const BitmapFontChar& g = Glyph(l.text[i]);
+            l.glyphBottom = std::max(l.glyphBottom, (l.p.y + static_cast<float>(g.yoffset)) + static_cast<float>(g.height));
+        }
+    }
+    return true;
+}
+
+// Whether the draws keep rows in their order: clip y made from y alone,
+// growing with it, and w the same for every vertex. Then each step on the
+// way to a pixel row (each rounding too) keeps a lower edge lower.
+bool RowsKeepOrder()
+{
+    const D3DXMATRIX& m = NextShaderMatrix();
+    return m._12 == 0.0f && m._14 == 0.0f && m._24 == 0.0f && m._22 > 0.0f && m._44 > 0.0f;
+}
+
+// Whether no line's glyphs reach down to the box of a line after it. A
+// glyph's quad covers pixel centres above its bottom edge, a box those at
+// or below its top one, so then no pixel gets both, and drawing every box
+// before the glyphs blends each pixel in the order line by line does.
+bool GlyphsClearLaterBoxes(const BlockLine* block, int count)
+{
+    for (int i = 0; i < count; i++)
+        for (int j = i + 1; j < count; j++)
+            if (!(block[i].glyphBottom <= block[j].top))
+                return false;
+    return true;
+}
+
+// The boxes, then every line's glyphs in one draw.
+HRESULT DrawBoxesThenGlyphs(ID3D11ShaderResourceView* texture, const BlockLine* block, int count, uint32_t colour,
+                            uint32_t boxColour, bool mapPixels)
+{
+    for (int k = 0; k < count; k++)
+        DrawLineBox(block[k].left, block[k].right, block[k].top, block[k].bottom, boxColour, mapPixels);
+    RenderVertex* out;
+    HRESULT hr = BeginDraw(&out);
+    if (FAILED(hr))
+        return hr;
+    const GlyphClip clip(mapPixels);
+    size_t written = 0;
+    for (int k = 0; k < count; k++) {
+        WriteGlyphs(out + written * 6, clip, block[k].text, block[k].n, block[k].p, colour);
+        written += block[k].n;
+    }
+    FinishDraw(static_cast<int>(written * 6), D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, TexturedTechnique(), texture);
+    return 0;
+}
+
+} // namespace
+
+void DrawBitmapBlocksBoxesFirst(bool on)
+{
+    g_boxesFirst = on;
+}
+
 HRESULT DrawBitmapTextBlock(ID3D11ShaderResourceView* texture, const char* const* lines, int count,
                             const ScreenRect* rect, float lineSpacing, uint32_t colour, uint32_t boxColour, float angle,
                             TextBackground box, QuadPlacement placement)
@@ -425,6 +543,10 @@ HRESULT DrawBitmapTextBlock(ID3D11ShaderResourceView* texture, const char* const
         start.x += 0.5f;
         start.y += 0.5f;
     }
+    BlockLine block[kBoxesFirstLines];
+    if (g_boxesFirst && box == TextBackground::Box && count > 1 && count <= kBoxesFirstLines &&
+        LayOutBlock(lines, count, start, lineSpacing, block) && GlyphsClearLaterBoxes(block, count) && RowsKeepOrder())
+        return DrawBoxesThenGlyphs(texture, block, count, colour, boxColour, mapPixels);
     float firstRight = 0;
     for (int k = 0; k < count; k++) {
         const char* text = lines[k];

@@ -67,3 +67,7 @@ HRESULT DrawBitmapTextLine(ID3D11ShaderResourceView* texture, const char* text, 
 HRESULT DrawBitmapTextBlock(ID3D11ShaderResourceView* texture, const char* const* lines, int count,
                             const ScreenRect* rect, float lineSpacing, uint32_t colour, uint32_t boxColour, float angle,
                             TextBackground box, QuadPlacement placement);
+// Boxed blocks whose glyphs end above the later lines' boxes draw all their
+// boxes, then all their glyphs in one draw: the same pixels from fewer
+// draws. Off, every block goes line by line (tests compare the two).
+void DrawBitmapBlocksBoxesFirst(bool on);

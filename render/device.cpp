@@ -216,14 +216,56 @@ void SetUpMatrices(float aspect)
     D3DXMatrixPerspectiveFovLH(&RenderDevice.projection, D3DX_PI / 2, aspect, 0.01f, 100.0f);
 }
 
-// ShaderMatrix = V x P x T, as every draw builds it.
+// The last ShaderMatrix built and what it was built from: the eye, the
+// point looked at and the projection seldom change between draws, and
+// building the matrix showed in profiles of many small draws.
+struct ShaderMatrixInputs {
+    D3DXVECTOR3 eye, at;
+    D3DXMATRIX projection;
+};
+struct BuiltShaderMatrix {
+    bool valid = false;
+    ShaderMatrixInputs from;
+    D3DXMATRIX view, translation, shaderMatrix;
+};
+BuiltShaderMatrix g_built;
+
+// ShaderMatrix = V x P x T, as every draw builds it; the same inputs give the
+// same matrices, so a draw with the last inputs takes the last result.
 void BuildShaderMatrix()
 {
-    const D3DXVECTOR3 up{0, 1, 0};
-    D3DXMatrixTranslation(&RenderDevice.translation, 0, 0, 0);
-    D3DXMatrixLookAtLH(&RenderDevice.view, &RenderDevice.eye, &RenderDevice.at, &up);
-    D3DXMatrixMultiply(&RenderDevice.shaderMatrix, &RenderDevice.view, &RenderDevice.projection);
-    D3DXMatrixMultiply(&RenderDevice.shaderMatrix, &RenderDevice.shaderMatrix, &RenderDevice.translation);
+    RenderDeviceState& d = RenderDevice;
+    ShaderMatrixInputs in{d.eye, d.at, d.projection};
+    if (!g_built.valid || std::memcmp(&in, &g_built.from, sizeof in) != 0) {
+        const D3DXVECTOR3 up{0, 1, 0};
+        D3DXMatrixTranslation(&g_built.translation, 0, 0, 0);
+        D3DXMatrixLookAtLH(&g_built.view, &d.eye, &d.at, &up);
+        D3DXMatrixMultiply(&g_built.shaderMatrix, &g_built.view, &d.projection);
+        D3DXMatrixMultiply(&g_built.shaderMatrix, &g_built.shaderMatrix, &g_built.translation);
+        g_built.from = in;
+        g_built.valid = true;
+    }
+    d.translation = g_built.translation;
+    d.view = g_built.view;
+    d.shaderMatrix = g_built.shaderMatrix;
+}
+
+// The effect's two variables every draw sets, found by name once per effect.
+struct DrawVariables {
+    ID3DX11Effect* effect = nullptr;
+    ID3DX11EffectMatrixVariable* matrix = nullptr;
+    ID3DX11EffectShaderResourceVariable* texture = nullptr;
+};
+DrawVariables g_drawVariables;
+
+const DrawVariables& VariablesOf(ID3DX11Effect* effect)
+{
+    if (g_drawVariables.effect != effect) {
+        g_drawVariables.effect = effect;
+        g_drawVariables.matrix = effect->GetVariableByName("ShaderMatrix")->AsMatrix();
+        g_drawVariables.texture = effect->GetVariableByName("diffuseTexture")->AsShaderResource();
+    }
+    return g_drawVariables;
 }
 
 } // namespace
@@ -287,6 +329,7 @@ int CleanupD3D()
     SafeReleaseAll(d.rasterizerState, d.vertexBuffer, d.inputLayout, d.backBufferView);
     d.currentTarget = nullptr;
     SafeReleaseAll(d.effect, d.swapChain);
+    g_drawVariables = DrawVariables{}; // a new effect may come at the same address
     for (auto& t : d.techniques)
         t = nullptr;
     if (d.context) {
@@ -400,6 +443,12 @@ RenderTechnique ColouredTechnique()
     return RenderDevice.offscreen ? TechRender5 : TechRender1;
 }
 
+const D3DXMATRIX& NextShaderMatrix()
+{
+    BuildShaderMatrix();
+    return RenderDevice.shaderMatrix;
+}
+
 HRESULT BeginDraw(RenderVertex** vertices)
 {
     *vertices = nullptr;
@@ -422,9 +471,10 @@ void FinishDraw(int count, D3D11_PRIMITIVE_TOPOLOGY topology, RenderTechnique te
     if (!d.effect || !d.techniques[technique])
         return;
     BuildShaderMatrix();
-    d.effect->GetVariableByName("ShaderMatrix")->AsMatrix()->SetMatrix(d.shaderMatrix);
+    const DrawVariables& vars = VariablesOf(d.effect);
+    vars.matrix->SetMatrix(d.shaderMatrix);
     if (texture)
-        d.effect->GetVariableByName("diffuseTexture")->AsShaderResource()->SetResource(texture);
+        vars.texture->SetResource(texture);
     ID3DX11EffectTechnique* t = d.techniques[technique];
     D3DX11_TECHNIQUE_DESC desc{};
     if (FAILED(t->GetDesc(&desc)))

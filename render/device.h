@@ -111,6 +111,8 @@ void ToClientPixels(float x, float y, float* px, float* py);
 // topology, "ShaderMatrix" and, when given, "diffuseTexture", and draws count
 // vertices once per pass of the technique.
 HRESULT BeginDraw(RenderVertex** vertices);
+// The ShaderMatrix the next draw sets, built as FinishDraw builds it.
+const D3DXMATRIX& NextShaderMatrix();
 void FinishDraw(int count, D3D11_PRIMITIVE_TOPOLOGY topology, RenderTechnique technique,
                 ID3D11ShaderResourceView* texture);
 // The textured or coloured technique for the offscreen flag.

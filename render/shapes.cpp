@@ -17,9 +17,10 @@ HRESULT DrawFilledQuad(const ScreenRect* rect, uint32_t colour, float angle, Qua
         TurnAbout(angle, cx, cy, x, y);
     }
     QuadGeometry q;
+    const MapPixelClip clip = TakeMapPixelClip(cx, cy); // MapPixelToClipX and Y's values, taken once
     for (int k = 0; k < 4; k++) {
-        q.x[k] = mapPixels ? MapPixelToClipX(x[k], cx) : VirtualToClipX(x[k]);
-        q.y[k] = mapPixels ? MapPixelToClipY(y[k], cy) : VirtualToClipY(y[k]);
+        q.x[k] = mapPixels ? clip.X(x[k]) : VirtualToClipX(x[k]);
+        q.y[k] = mapPixels ? clip.Y(y[k]) : VirtualToClipY(y[k]);
     }
     SetQuadTexcoords(q);
     WriteQuad(out, q, colour);

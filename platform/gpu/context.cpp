@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <xmmintrin.h>
 
@@ -32,6 +33,52 @@ constexpr size_t kRenderVertexBytes = 28;
 // that together they are large enough to share the raster threads; a batch
 // stops growing at this many (triangle-list) vertices.
 constexpr int kBatchVertices = 1 << 18;
+
+// The vertex stage's arithmetic: clip = (x, y, z, 1) x ShaderMatrix, divided
+// by w, onto the viewport.
+struct VertexStage {
+    // The matrix's rows as lanes: each lane sums p0 m0 + p1 m4 + p2 m8 + m12
+    // in that order, as the scalar expression does.
+    __m128 row0, row1, row2, row3;
+    float vx, vy, vw, vh;
+
+    VertexStage(const float* m, const D3D11_VIEWPORT& v)
+        : row0(_mm_loadu_ps(m)), row1(_mm_loadu_ps(m + 4)), row2(_mm_loadu_ps(m + 8)), row3(_mm_loadu_ps(m + 12)),
+          vx(v.TopLeftX), vy(v.TopLeftY), vw(v.Width), vh(v.Height)
+    {
+    }
+
+    void Place(const float* p, float* x, float* y) const
+    {
+        const __m128 clip = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), row0),
+                                                             _mm_mul_ps(_mm_set1_ps(p[1]), row1)),
+                                                  _mm_mul_ps(_mm_set1_ps(p[2]), row2)),
+                                       row3);
+        alignas(16) float c[4];
+        _mm_store_ps(c, clip);
+        const float cx = c[0], cy = c[1], cw = c[3];
+        if (!(cw > 1e-6f)) {
+            // Behind the eye: this device does not clip against the near plane,
+            // so triangles using the vertex are dropped.
+            *x = *y = NAN;
+        } else if (cw == 1.0f) {
+            // Dividing by one changes nothing: the flat map's every vertex.
+            *x = (cx + 1.0f) * 0.5f * vw + vx;
+            *y = (1.0f - cy) * 0.5f * vh + vy;
+        } else {
+            *x = (cx / cw + 1.0f) * 0.5f * vw + vx;
+            *y = (1.0f - cy / cw) * 0.5f * vh + vy;
+        }
+    }
+};
+
+// The render layer's vertex as the input layout reads it: position (three
+// floats), colour, texture coordinate, line length, 28 bytes.
+inline bool IsRenderVertexLayout(const VertexLayout& L, size_t stride)
+{
+    return stride == kRenderVertexBytes && L.position == 0 && L.positionComponents == 3 && L.colour == 12 &&
+           L.texcoord == 16 && L.lineLength == 24;
+}
 
 uint8_t ToUnorm(float f)
 {
@@ -170,7 +217,9 @@ public:
         pass_ = pass.state;
         technique_ = pass.technique;
         std::memcpy(matrix_, pass.matrix, sizeof(matrix_));
-        Rebind(texture_, dynamic_cast<GpuShaderResourceView*>(pass.texture));
+        // Draw after draw of one texture: the same view, no cast to find it again.
+        if (pass.texture != static_cast<ID3D11ShaderResourceView*>(texture_))
+            Rebind(texture_, dynamic_cast<GpuShaderResourceView*>(pass.texture));
         terrain_ = pass.terrain;
         passApplied_ = true;
     }
@@ -307,15 +356,24 @@ bool GpuContext::TransformVertices(UINT first, UINT count)
     const VertexLayout L = layout_->layout_;
     const size_t stride = stride_;
     const uint8_t* base = vertexBuffer_->bytes_.get() + offset_ + static_cast<size_t>(first) * stride;
-    float m[16];
-    std::memcpy(m, matrix_, sizeof m);
-    const float vx = viewport_.TopLeftX, vy = viewport_.TopLeftY, vw = viewport_.Width, vh = viewport_.Height;
+    const VertexStage stage(matrix_, viewport_);
     vertices_.resize(count);
     RasterVertex* out = vertices_.data();
-    // The matrix's columns x, y and w as lanes: each lane sums p0 m0 + p1 m4 +
-    // p2 m8 + m12 in that order, as the scalar expression does.
-    const __m128 row0 = _mm_loadu_ps(m), row1 = _mm_loadu_ps(m + 4), row2 = _mm_loadu_ps(m + 8),
-                 row3 = _mm_loadu_ps(m + 12);
+    if (IsRenderVertexLayout(L, stride)) {
+        // The render layer's own vertices: colour, texture coordinate and line
+        // length lie in the order a raster vertex keeps them, so they are
+        // copied as one.
+        for (UINT i = 0; i < count; i++) {
+            const uint8_t* src = base + static_cast<size_t>(i) * stride;
+            float p[3];
+            std::memcpy(p, src, sizeof p);
+            RasterVertex& v = out[i];
+            stage.Place(p, &v.x, &v.y);
+            static_assert(offsetof(RasterVertex, lineLength) - offsetof(RasterVertex, colour) == 12);
+            std::memcpy(&v.colour, src + 12, 16);
+        }
+        return true;
+    }
     for (UINT i = 0; i < count; i++) {
         const uint8_t* src = base + static_cast<size_t>(i) * stride;
         // A vertex of the same bytes as one three or four before it (the
@@ -336,21 +394,7 @@ bool GpuContext::TransformVertices(UINT first, UINT count)
         else
             std::memcpy(p, src + L.position, sizeof(float) * L.positionComponents);
         RasterVertex v;
-        const __m128 clip = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), row0),
-                                                             _mm_mul_ps(_mm_set1_ps(p[1]), row1)),
-                                                  _mm_mul_ps(_mm_set1_ps(p[2]), row2)),
-                                       row3);
-        alignas(16) float c[4];
-        _mm_store_ps(c, clip);
-        const float cx = c[0], cy = c[1], cw = c[3];
-        if (!(cw > 1e-6f)) {
-            // Behind the eye: this device does not clip against the near plane,
-            // so triangles using the vertex are dropped.
-            v.x = v.y = NAN;
-        } else {
-            v.x = (cx / cw + 1.0f) * 0.5f * vw + vx;
-            v.y = (1.0f - cy / cw) * 0.5f * vh + vy;
-        }
+        stage.Place(p, &v.x, &v.y);
         v.colour = 0xFFFFFFFFu;
         if (L.colour >= 0)
             std::memcpy(&v.colour, src + L.colour, 4);

@@ -68,6 +68,9 @@ inline __m128i OverFour(__m128i s, __m128i d)
     return _mm_packus_epi16(lo, hi);
 }
 
+// Opaque stretches of at least this many words are copied by memcpy.
+constexpr int kCopyCallWords = 16;
+
 // Over or OverStraight, each word as the draw blended it.
 template <bool Straight>
 void BlendSegments(const KeptSegment* s, const KeptSegment* end, const uint32_t* words, const RasterSurface& target)
@@ -80,7 +83,29 @@ void BlendSegments(const KeptSegment* s, const KeptSegment* end, const uint32_t*
         uint32_t* row = target.pixels + static_cast<size_t>(s->y) * target.pitch + s->x;
         const uint32_t* src = words + s->first;
         if (s->opaque) {
-            std::memcpy(row, src, static_cast<size_t>(s->n) * 4);
+            // A symbol's opaque stretches are a few words: copied here, not by a call.
+            if (s->n >= kCopyCallWords) {
+                std::memcpy(row, src, static_cast<size_t>(s->n) * 4);
+            } else {
+                for (int k = 0; k < s->n; k++)
+                    row[k] = src[k];
+            }
+            continue;
+        }
+        if (!Straight && s->n >= 4) {
+            // Four words a step, the last step ending at word n from the words
+            // as they were before the segment: those it shares with the step
+            // before come out as that step made them.
+            const int n = s->n;
+            const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + n - 4));
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                auto* p = reinterpret_cast<__m128i*>(row + i);
+                _mm_storeu_si128(p, OverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), _mm_loadu_si128(p)));
+            }
+            if (i < n)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + n - 4),
+                                 OverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4)), last));
             continue;
         }
         int i = 0;

@@ -343,7 +343,7 @@ RASTER_INLINE bool ClearFive(uint8_t run)
 // four a step; a step whose eight taps all have alpha 0 is left out (its
 // samples have alpha 0). The last step ends at pixel n from the target
 // words as they were before the row, as BlendBilinearOneToOne's does.
-void BlendColumnsOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fy,
+RASTER_INLINE void BlendColumnsOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fy,
                           uint32_t colour)
 {
     const DownLerp down(fy);
@@ -379,7 +379,7 @@ void BlendColumnsOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint3
 // With alpha runs (runsTop, runsBottom at the first taps), a step whose ten
 // taps all have alpha 0 is left out: its samples have alpha 0 and blend to
 // the target as it was.
-void BlendBilinearOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fx,
+RASTER_INLINE void BlendBilinearOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fx,
                            uint32_t fy, uint32_t colour, const uint8_t* runsTop = nullptr,
                            const uint8_t* runsBottom = nullptr)
 {
@@ -697,11 +697,37 @@ struct DashedShader {
     }
 };
 
+// Whether a texture coordinate plane, along one axis (the other's
+// coefficient 0), gives starts ToFixed(value x size - shift) at the pixel
+// centres first + 1/2 .. last + 1/2 that are the first's plus one texel a
+// pixel, shown from the plane alone: the step is exactly one texel, a power
+// of two, and a0 a multiple of 2^-32 small enough that every value on the
+// way is exact; started at or after texel 0, the rounding steps with it.
+// False says nothing either way.
+RASTER_INLINE bool StepsWholeTexels(const Plane& p, double step, double other, int size, int first, int last, double shift)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &step, sizeof bits);
+    const bool powerOfTwo = (bits & ((uint64_t{1} << 52) - 1)) == 0;
+    if (!(other == 0) || !(step >= 0x1p-31) || !powerOfTwo || step * size != 1.0)
+        return false;
+    // Below 2^50 the conversion to a whole number is exact.
+    const double scaled = p.a0 * 0x1p32;
+    if (!(std::fabs(p.a0) < 0x1p18) || static_cast<double>(static_cast<int64_t>(scaled)) != scaled || first > last ||
+        first < -(1 << 18) || last >= (1 << 18))
+        return false;
+    const double low = (p.a0 + step * (first + 0.5)) * size - shift;
+    const double high = (p.a0 + step * (last + 0.5)) * size - shift;
+    return low >= 0.0 && high <= 1.0e6;
+}
+
 // Textured spans pixel by pixel, through the clamping sampler (tests).
 std::atomic<bool> g_plainSpans{false};
 
 template <bool Flat, BlendMode B, SamplerMode S>
 struct TexturedShader {
+    // Half a texel back for the bilinear taps (StartX, StartY).
+    static constexpr double kShift = S == SamplerMode::Linear ? 0.5 : 0.0;
     ColourInput<Flat> colour;
     RasterTexture tex;
     Plane u, v;
@@ -883,6 +909,29 @@ struct TexturedShader {
         }
         for (int k = k1; k < n; k++)
             row[x0 + k] = OverInline(Modulate(Sample(tx + k * int64_t{65536}, ty), c), row[x0 + k]);
+    }
+
+    // SpanOneToOne over rows rows from row on, pitch words apart, row j from
+    // texel row ty[j]: where every column's taps lie inside the texture the
+    // rows inside go straight to the blend SpanOneToOne would make of them.
+    void RowsOneToOne(uint32_t* row, size_t pitch, int rows, int x0, int x1, int64_t tx, const int64_t* ty)
+    {
+        const int n = x1 - x0;
+        const int64_t column = tx >> 16;
+        const bool inside = n > 0 && column >= 0 && column + n <= tex.width - 1;
+        const int64_t lastTy = (static_cast<int64_t>(tex.height - 1) << 16) - 1;
+        const uint32_t fx = static_cast<uint32_t>(tx >> 8) & 0xFF;
+        for (int j = 0; j < rows; j++, row += pitch) {
+            if (!inside || ty[j] < 0 || ty[j] > lastTy) {
+                SpanOneToOne(row, x0, x1, tx, ty[j]);
+                continue;
+            }
+            const int64_t first = (ty[j] >> 16) * tex.pitch + column;
+            const uint32_t* top = tex.texels + first;
+            const uint8_t* runs = tex.alphaRuns ? tex.alphaRuns + (ty[j] >> 16) * tex.width + column : nullptr;
+            BlendBilinearOneToOne(row + x0, n, top, top + tex.pitch, fx, static_cast<uint32_t>(ty[j] >> 8) & 0xFF,
+                                  colour.flat, runs, runs ? runs + tex.width : nullptr);
+        }
     }
 
     // Whether the four taps at texel (ix, iy), inside the texture, all have
@@ -1456,11 +1505,14 @@ RASTER_INLINE int64_t Turn(const Snapped& a, const Snapped& b, const Snapped& c)
 // directions make a half-turn, and the shared edge's direction (or its
 // reverse) lies between the two within it, so one triangle takes it then
 // too, and neither does otherwise. Fills corner with the quad's corners in
-// the order its edges run; false when the pair is not such a quad.
+// the order its edges run; false when the pair is not such a quad. Two
+// triangles of positive area share at most one edge running opposite ways
+// (two would make one the other turned over), so the search may go in any
+// order: from the last edges, where a glyph's two halves meet.
 bool MakeQuad(const Corners3& p, const Corners3& q, Snapped* corner)
 {
-    for (int i = 0; i < 3; i++)
-        for (int k = 0; k < 3; k++) {
+    for (int i = 2; i >= 0; i--)
+        for (int k = 2; k >= 0; k--) {
             // Edge i -> i + 1 of p against edge k + 1 -> k of q.
             const Snapped& a = p.at[i];
             const Snapped& b = p.at[(i + 1) % 3];
@@ -1479,6 +1531,30 @@ bool MakeQuad(const Corners3& p, const Corners3& q, Snapped* corner)
             return true;
         }
     return false;
+}
+
+// The first and last pixel (row or column) whose centre lies at or after v,
+// at or before v, in sub-pixels.
+RASTER_INLINE int64_t FirstCentreFrom(int64_t v)
+{
+    return (v - kSub / 2 + kSub - 1) >> 8;
+}
+
+RASTER_INLINE int64_t LastCentreTo(int64_t v)
+{
+    return (v - kSub / 2) >> 8;
+}
+static_assert(kSub == 256);
+
+// Bit for bit, so that the same evaluations give the same values.
+RASTER_INLINE bool SamePlane(const Plane& a, const Plane& b)
+{
+    auto bits = [](double v) {
+        uint64_t w;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    };
+    return bits(a.a0) == bits(b.a0) && bits(a.dx) == bits(b.dx) && bits(a.dy) == bits(b.dy);
 }
 
 // Shaders whose pairs making an upright rectangle go a row of the whole
@@ -1512,38 +1588,55 @@ bool DrawUprightPair(const RasterJob& job, Shader& first, Shader& second, const 
     SetUpShader(second, tq);
     if (!first.Upright() || !second.Upright())
         return false;
-    Outline<3> o;
-    if (!SetUpOutline(job, corner, 4, o))
+    // The rectangle's left and top edges take the pixel centres on them, its
+    // right and bottom ones do not (the top-left rule): the rows and columns
+    // SetUpOutline finds for it, straight from its corners.
+    int64_t minX = corner[0].x, maxX = minX, minY = corner[0].y, maxY = minY;
+    for (int m = 1; m < 4; m++) {
+        minX = std::min(minX, corner[m].x);
+        maxX = std::max(maxX, corner[m].x);
+        minY = std::min(minY, corner[m].y);
+        maxY = std::max(maxY, corner[m].y);
+    }
+    const int64_t row0 = std::max<int64_t>(FirstCentreFrom(minY), job.clipY0);
+    const int64_t row1 = std::min<int64_t>(LastCentreTo(maxY - 1), job.clipY1 - 1);
+    const int64_t lo = std::max<int64_t>(FirstCentreFrom(minX), job.clipX0);
+    const int64_t hi = std::min<int64_t>(LastCentreTo(maxX - 1), job.clipX1 - 1);
+    if (row0 > row1 || lo > hi)
         return true; // no pixel centre inside the clip
-    for (const Bound& b : o.first)
-        if (b.vs != 0 || b.rs != 0)
-            return false;
-    for (const Bound& b : o.last)
-        if (b.vs != 0 || b.rs != 0)
-            return false;
-    int64_t lo = 0, hi = 0;
-    if (!o.Next(&lo, &hi))
-        return true;
-    if (o.row1 - o.row0 >= kUprightRowsMax)
+    if (row1 - row0 >= kUprightRowsMax)
         return false;
-    const double py0 = o.row0 + 0.5;
+    const double py0 = row0 + 0.5;
     const int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi + 1);
     const int64_t tx = first.StartX(x0, py0);
-    for (int x = x0; x < x1; x++) {
-        const int64_t want = tx + (x - x0) * int64_t{65536};
-        if (first.StartX(x, py0) != want || second.StartX(x, py0) != want)
-            return false;
+    // A glyph's two halves mostly come with the same planes: the second's
+    // starts are then the first's, the same arithmetic on the same values.
+    const bool sameU = SamePlane(first.u, second.u), sameV = SamePlane(first.v, second.v);
+    const double shift = Shader::kShift;
+    const int width = first.tex.width, height = first.tex.height;
+    if (!sameU || !StepsWholeTexels(first.u, first.u.dx, first.u.dy, width, x0, x1 - 1, shift)) {
+        for (int x = x0; x < x1; x++) {
+            const int64_t want = tx + (x - x0) * int64_t{65536};
+            if (first.StartX(x, py0) != want || (!sameU && second.StartX(x, py0) != want))
+                return false;
+        }
     }
     int64_t ty[kUprightRowsMax];
-    const int rows = static_cast<int>(o.row1 - o.row0 + 1);
-    for (int j = 0; j < rows; j++) {
-        ty[j] = first.StartY(x0, py0 + j);
-        if (second.StartY(x0, py0 + j) != ty[j])
-            return false;
+    const int rows = static_cast<int>(row1 - row0 + 1);
+    ty[0] = first.StartY(x0, py0);
+    if (sameV && StepsWholeTexels(first.v, first.v.dy, first.v.dx, height, static_cast<int>(row0),
+                                  static_cast<int>(row1), shift)) {
+        for (int j = 1; j < rows; j++)
+            ty[j] = ty[0] + j * int64_t{65536};
+    } else {
+        for (int j = 0; j < rows; j++) {
+            ty[j] = first.StartY(x0, py0 + j);
+            if (!sameV && second.StartY(x0, py0 + j) != ty[j])
+                return false;
+        }
     }
-    uint32_t* row = job.target.pixels + static_cast<size_t>(o.row0) * job.target.pitch;
-    for (int j = 0; j < rows; j++, row += job.target.pitch)
-        first.SpanOneToOne(row, x0, x1, tx, ty[j]);
+    uint32_t* row = job.target.pixels + static_cast<size_t>(row0) * job.target.pitch;
+    first.RowsOneToOne(row, static_cast<size_t>(job.target.pitch), rows, x0, x1, tx, ty);
     return true;
 }
 
@@ -1565,18 +1658,6 @@ struct ChainEdge {
     int64_t first, last; // the rows it bounds
 };
 
-// The first and last pixel (row or column) whose centre lies at or after v,
-// at or before v, in sub-pixels.
-RASTER_INLINE int64_t FirstCentreFrom(int64_t v)
-{
-    return (v - kSub / 2 + kSub - 1) >> 8;
-}
-
-RASTER_INLINE int64_t LastCentreTo(int64_t v)
-{
-    return (v - kSub / 2) >> 8;
-}
-static_assert(kSub == 256);
 
 struct Chain {
     ChainEdge e[3]; // top to bottom

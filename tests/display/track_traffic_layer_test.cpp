@@ -21,7 +21,10 @@
 #include "navdata/nav_tables.h"
 #include "navdata/nearest_airports.h"
 #include "config/simulators.h"
+#include "platform/gpu/raster.h"
 #include "platform/threads.h"
+#include "render/bitmap_fonts.h"
+#include "render/shapes.h"
 #include "simlink/msfs_link.h"
 #include "simlink/traffic_advisory.h"
 #include "tests/display/map_centre.h"
@@ -33,6 +36,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -105,6 +109,15 @@ protected:
         int n = 0;
         for (const auto& d : GpuRecordedDraws())
             n += d.technique == "Render" && d.texture == SpriteTable[slot].texture;
+        return n;
+    }
+    // Vertices of those draws: six a glyph for a font page.
+    UINT TexturedVerticesOf(int slot)
+    {
+        UINT n = 0;
+        for (const auto& d : GpuRecordedDraws())
+            if (d.technique == "Render" && d.texture == SpriteTable[slot].texture)
+                n += d.vertexCount;
         return n;
     }
     // Draws of the coloured techniques with this many vertices.
@@ -287,6 +300,66 @@ protected:
     int LeaderLines() { return ColouredDraws(6); }
 };
 
+// Many labelled targets at fractional places over a background that blends
+// differently everywhere, some slow (one line), some with callsigns that hang
+// below their line, the values changing from frame to frame: every frame's
+// pixels as drawing them the plain way gives them, each block line by line
+// and every triangle on its own, on one raster thread and on three.
+TEST_F(TrafficLayerTest, LabelsDrawAsDrawnLineByLineAndOneByOne)
+{
+    struct Restore {
+        ~Restore()
+        {
+            DrawBitmapBlocksBoxesFirst(true);
+            RasterizeOneByOne(false);
+            GpuKeepRepeatedDraws(true);
+        }
+    } restore;
+    auto fill = [&](int frame) {
+        ClearTrafficTargets();
+        for (int i = 0; i < 48; i++) {
+            Add(std::fmod(i * 53.37, 560.0) - 280 + 0.13 * frame, std::fmod(i * 29.71, 420.0) - 210 - 0.29 * frame,
+                TrafficClassNone, i % 7 == 0 ? 12 : 90 + 7 * i, i * 0.61 + frame);
+            TrafficTarget& t = TrafficTargetList.targets[i];
+            t.altitude = 2500 + 130 * i + 370 * frame;
+            if (i % 5 == 0)
+                std::snprintf(t.callsign, sizeof t.callsign, "gyp%dq", i + frame);
+        }
+    };
+    auto drawFrame = [&](int frame, float angle) {
+        ClearTarget(0xFF203040u + static_cast<uint32_t>(frame));
+        for (int k = 0; k < 6; k++) {
+            ScreenRect band{40.0f * k, 40.0f * k + 300, 30.0f * k, 30.0f * k + 200};
+            DrawFilledQuad(&band, 0x70A06020u + 0x00102030u * static_cast<uint32_t>(k), 0.3f * k,
+                           QuadPlacement::VirtualScreen);
+        }
+        fill(frame);
+        DrawTrafficTargets(angle, 0.0f);
+        return BackBuffer();
+    };
+    auto device = [&](int threads) {
+        RestartDevice(threads);
+        ASSERT_TRUE(LoadSpriteTable(TVL_ROOT_DIR, 1));
+    };
+    for (int threads : {1, 3}) {
+        for (int frame = 0; frame < 3; frame++) {
+            const float angle = frame == 0 ? 0.0f : frame == 1 ? 0.7f : -2.3f;
+            device(threads);
+            DrawBitmapBlocksBoxesFirst(false);
+            RasterizeOneByOne(true);
+            GpuKeepRepeatedDraws(false);
+            const std::vector<uint32_t> plain = drawFrame(frame, angle);
+            DrawBitmapBlocksBoxesFirst(true);
+            RasterizeOneByOne(false);
+            GpuKeepRepeatedDraws(true);
+            device(threads);
+            // The same frame twice: the second takes the kept symbols.
+            EXPECT_EQ(drawFrame(frame, angle), plain) << threads << " threads, frame " << frame;
+            EXPECT_EQ(drawFrame(frame, angle), plain) << threads << " threads, frame " << frame << " again";
+        }
+    }
+}
+
 TEST_F(TrafficLayerTest, SlowTargetHasNoLeaderLineAndOnlyItsCallsign)
 {
     Add(100, 0, TrafficClassNone, 15);
@@ -303,12 +376,13 @@ TEST_F(TrafficLayerTest, TargetAtTwentyKnotsHasTheLeaderLineAndTwoLines)
     Record();
     DrawTrafficTargets(0, 0);
     EXPECT_EQ(LeaderLines(), 1);
-    int textDraws = TexturedDrawsOf(SpriteFontPage16);
+    // "TGT0" and "030  20"; slow, "TGT0" alone.
+    EXPECT_EQ(TexturedVerticesOf(SpriteFontPage16), 6u * 11);
     ClearTrafficTargets();
     Add(100, 0, TrafficClassNone, 15);
     GpuClearRecordedDraws();
     DrawTrafficTargets(0, 0);
-    EXPECT_GT(textDraws, TexturedDrawsOf(SpriteFontPage16)) << "a second line: altitude and speed";
+    EXPECT_EQ(TexturedVerticesOf(SpriteFontPage16), 6u * 4) << "a second line: altitude and speed";
 }
 
 TEST_F(TrafficLayerTest, ClassSymbolIsCentredOnTheTarget)

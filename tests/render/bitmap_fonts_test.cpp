@@ -1,14 +1,19 @@
 // Bitmap fonts: reading font descriptions (and refusing broken ones), the
 // shipped fonts, selecting, and the glyph quads, boxes and blocks drawn.
 #include "config/settings.h"
+#include "platform/gpu/raster.h"
 #include "render/bitmap_fonts.h"
+#include "render/shapes.h"
 #include "render/textures.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -205,6 +210,7 @@ protected:
     }
     void TearDown() override
     {
+        DrawBitmapBlocksBoxesFirst(true);
         if (page)
             page->Release();
         RenderTest::TearDown();
@@ -360,31 +366,124 @@ TEST_F(BitmapFontTest, BoxGoesBehindTheLineAroundItsGlyphs)
 TEST_F(BitmapFontTest, BlockLinesStepDownAndBoxesKeepTheFirstLinesWidth)
 {
     const char* lines[3] = {"WWWWWW", "ii", "WWWWWWWW"};
+    const BitmapFont& f = CurrentBitmapFont;
+    // Line by line: box, glyphs per line. Boxes first: the three boxes, then
+    // every line's glyphs in one draw.
+    for (bool boxesFirst : {false, true}) {
+        DrawBitmapBlocksBoxesFirst(boxesFirst);
+        ScreenRect r{50, 0, 100, 0};
+        Record();
+        EXPECT_EQ(DrawBitmapTextBlock(page, lines, 3, &r, 14.0f, 0xFFFFFFFFu, 0xFF404040u, 0.0f,
+                                      TextBackground::Box, QuadPlacement::VirtualScreen),
+                  0);
+        const auto& draws = GpuRecordedDraws();
+        ASSERT_EQ(draws.size(), boxesFirst ? 4u : 6u);
+        auto boxDraw = [&](size_t k) { return boxesFirst ? k : 2 * k; };
+        float right0 = PixelX(Vertex(0, 2).x);
+        size_t glyphsBefore = 0;
+        for (size_t k = 0; k < 3; k++) {
+            unsigned char c0 = static_cast<unsigned char>(lines[k][0]);
+            RenderVertex glyph = boxesFirst ? Vertex(3, 6 * glyphsBefore) : Vertex(2 * k + 1, 0);
+            glyphsBefore += std::strlen(lines[k]);
+            EXPECT_NEAR(PixelY(glyph.y), 100 + 14 * k + f.chars[c0].yoffset, 1e-3) << k;
+            RenderVertex ul = Vertex(boxDraw(k), 1), lr = Vertex(boxDraw(k), 2);
+            EXPECT_NEAR(PixelY(ul.y), 100 + 14 * k + f.chars[c0].yoffset - 2, 1e-3) << k;
+            EXPECT_NEAR(PixelY(lr.y), 100 + 14 * k + f.chars[c0].yoffset + f.chars[c0].height + 2, 1e-3) << k;
+            if (k == 1) {
+                EXPECT_FLOAT_EQ(PixelX(lr.x), right0); // the short line's box is as wide
+            } else if (k == 2) {
+                EXPECT_GT(PixelX(lr.x), right0); // a longer line's box grows
+            }
+        }
+        if (boxesFirst) {
+            EXPECT_EQ(draws[3].vertexCount, 6 * glyphsBefore);
+        }
+        // The short line's box shows right of its own glyphs.
+        int y = static_cast<int>(100 + 14 + f.chars['i'].yoffset + 1);
+        EXPECT_EQ(Pixel(static_cast<int>(right0) - 3, y), 0xFF404040u);
+    }
+}
+
+TEST_F(BitmapFontTest, GlyphsReachingALaterLinesBoxKeepTheBlockLineByLine)
+{
+    // 'g' hangs below the line: spaced 10 apart, its glyph runs into the
+    // next line's box, so the block keeps its order, box and glyphs per line.
+    const char* lines[2] = {"gg", "ab"};
     ScreenRect r{50, 0, 100, 0};
     Record();
-    EXPECT_EQ(DrawBitmapTextBlock(page, lines, 3, &r, 14.0f, 0xFFFFFFFFu, 0xFF404040u, 0.0f, TextBackground::Box,
-                                  QuadPlacement::VirtualScreen),
-              0);
-    const auto& draws = GpuRecordedDraws();
-    ASSERT_EQ(draws.size(), 6u); // box, glyphs per line
-    const BitmapFont& f = CurrentBitmapFont;
-    float right0 = PixelX(Vertex(0, 2).x);
-    for (int k = 0; k < 3; k++) {
-        unsigned char c0 = static_cast<unsigned char>(lines[k][0]);
-        RenderVertex glyph = Vertex(2 * k + 1, 0);
-        EXPECT_NEAR(PixelY(glyph.y), 100 + 14 * k + f.chars[c0].yoffset, 1e-3) << k;
-        RenderVertex ul = Vertex(2 * k, 1), lr = Vertex(2 * k, 2);
-        EXPECT_NEAR(PixelY(ul.y), 100 + 14 * k + f.chars[c0].yoffset - 2, 1e-3) << k;
-        EXPECT_NEAR(PixelY(lr.y), 100 + 14 * k + f.chars[c0].yoffset + f.chars[c0].height + 2, 1e-3) << k;
-        if (k == 1) {
-            EXPECT_FLOAT_EQ(PixelX(lr.x), right0); // the short line's box is as wide
-        } else if (k == 2) {
-            EXPECT_GT(PixelX(lr.x), right0); // a longer line's box grows
+    DrawBitmapTextBlock(page, lines, 2, &r, 10.0f, 0xFFFFFFFFu, 0xFF404040u, 0.0f, TextBackground::Box,
+                        QuadPlacement::VirtualScreen);
+    EXPECT_EQ(GpuRecordedDraws().size(), 4u);
+    // Spaced wide apart the boxes go first.
+    Record();
+    DrawBitmapTextBlock(page, lines, 2, &r, 30.0f, 0xFFFFFFFFu, 0xFF404040u, 0.0f, TextBackground::Box,
+                        QuadPlacement::VirtualScreen);
+    EXPECT_EQ(GpuRecordedDraws().size(), 3u);
+}
+
+// Boxed blocks of every stored font at fractional places, on the map and on
+// the virtual screen, turned or not, over translucent quads: the pixels of
+// boxes first are those of line by line with every triangle on its own, on
+// one raster thread and on three.
+TEST_F(BitmapFontTest, BoxedBlocksDrawAsLineByLineInEveryFont)
+{
+    struct Restore {
+        ~Restore()
+        {
+            DrawBitmapBlocksBoxesFirst(true);
+            RasterizeOneByOne(false);
+        }
+    } restore;
+    ID3D11ShaderResourceView* page121 = nullptr;
+    auto frame = [&](int text) {
+        ClearTarget(0xFF102030u);
+        for (int k = 0; k < 4; k++) {
+            ScreenRect band{60.0f * k, 60.0f * k + 320, 50.0f * k, 50.0f * k + 160};
+            DrawFilledQuad(&band, 0x80C08040u + 0x00203010u * static_cast<uint32_t>(k), 0.4f * k,
+                           QuadPlacement::VirtualScreen);
+        }
+        const int fonts[3] = {16, 121, 14};
+        for (int i = 0; i < 36; i++) {
+            const int font = fonts[i % 3];
+            SelectBitmapFont(font);
+            ID3D11ShaderResourceView* texture = font == 121 ? page121 : page;
+            char callsign[16], values[16];
+            std::snprintf(callsign, sizeof callsign, i % 4 ? "DLH%d" : "jgy%dp", 100 + i + text);
+            std::snprintf(values, sizeof values, "%03d %3d", 20 + i * 7 + text * 13, 140 + i);
+            const char* lines[2] = {callsign, values};
+            ScreenRect at{std::fmod(i * 47.31f, 560.0f) + 0.27f * text, 0, std::fmod(i * 31.77f, 420.0f) + 0.61f, 0};
+            const float angle = i % 3 == 0 ? 0.0f : 0.35f * (i % 5) - 0.6f;
+            DrawBitmapTextBlock(texture, lines, 2, &at, 10.0f + (i % 4) * 2.5f, 0xFF7FFF00u - 0x010101u * i,
+                                0x7F000000u + 0x01000000u * (i % 3), angle, TextBackground::Box,
+                                i % 2 ? QuadPlacement::MapPixels : QuadPlacement::VirtualScreen);
+        }
+        return BackBuffer();
+    };
+    auto device = [&](int threads) {
+        RestartDevice(threads);
+        for (auto [name, texture] : {std::pair{"16", &page}, std::pair{"121", &page121}}) {
+            if (*texture)
+                (*texture)->Release();
+            const std::string path = std::string(TVL_ROOT_DIR) + "/Bitmaps/Arial_" + name + "_00.png";
+            uint8_t ok = 0;
+            int w = 0, h = 0;
+            *texture = LoadTexture(path.c_str(), &ok, &w, &h, -1);
+            ASSERT_TRUE(*texture);
+        }
+    };
+    for (int threads : {1, 3}) {
+        for (int text = 0; text < 2; text++) {
+            device(threads);
+            DrawBitmapBlocksBoxesFirst(false);
+            RasterizeOneByOne(true);
+            const std::vector<uint32_t> plain = frame(text);
+            DrawBitmapBlocksBoxesFirst(true);
+            RasterizeOneByOne(false);
+            EXPECT_EQ(frame(text), plain) << threads << " threads, text " << text;
         }
     }
-    // The short line's box shows right of its own glyphs.
-    int y = static_cast<int>(100 + 14 + f.chars['i'].yoffset + 1);
-    EXPECT_EQ(Pixel(static_cast<int>(right0) - 3, y), 0xFF404040u);
+    if (page121)
+        page121->Release();
 }
 
 TEST_F(BitmapFontTest, AnEmptyLineEndsTheBlock)

@@ -39,6 +39,16 @@ protected:
         CleanupD3D();
     }
 
+    // The device started anew with this many raster threads, every batch
+    // drawn in bands (textures of the old device are gone).
+    void RestartDevice(int threads)
+    {
+        CleanupD3D();
+        GpuRasterThreadsForNewDevices(threads, 0);
+        ASSERT_EQ(InitD3D(nullptr), 0);
+        GpuRasterThreadsForNewDevices(0, -1);
+    }
+
     uint32_t Pixel(int x, int y)
     {
         ID3D11Resource* back = nullptr;
