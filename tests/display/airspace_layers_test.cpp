@@ -635,9 +635,11 @@ TEST_P(KeptLayerTest, MovedByWholePixelsTheKeptLayersShowWhatAFreshDrawShows)
             EXPECT_EQ(moved[k].record, anew[k].record);
             EXPECT_NEAR(moved[k].x, anew[k].x, 1e-3);
             EXPECT_NEAR(moved[k].y, anew[k].y, 1e-3);
-            for (const MapLabelEntry& b : before)
-                if (b.record == moved[k].record && b.x - m[0] == moved[k].x)
+            for (const MapLabelEntry& b : before) {
+                if (b.record == moved[k].record && b.x - m[0] == moved[k].x) {
                     EXPECT_EQ(moved[k].y, b.y - m[1]);
+                }
+            }
         }
         CentreMapX = x0;
         CentreMapY = y0;
