@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -282,11 +281,5 @@ void Backdrop::Enable(bool on)
 
 bool Backdrop::Enabled()
 {
-    int on = g_enabled.load(std::memory_order_relaxed);
-    if (on < 0) {
-        const char* value = std::getenv("TVL_KEEP_BACKDROP");
-        on = value && std::strcmp(value, "0") == 0 ? 0 : 1;
-        g_enabled.store(on);
-    }
-    return on != 0;
+    return SwitchedOn(g_enabled, "TVL_KEEP_BACKDROP");
 }

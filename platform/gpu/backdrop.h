@@ -76,7 +76,7 @@ public:
     // Pixels a side of the cells that changes are marked by.
     static constexpr int kCell = 16;
     // Bytes of a frame's draws recorded at most.
-    static constexpr size_t kSequenceBytes = size_t{8} << 20;
+    static constexpr size_t kSequenceBytes = size_t{256} << 10;
     // Reuses of the pixels kept last after which a view that moves keeps its
     // backdrop at once, not only when a frame drew it the same again.
     static constexpr int kSteadyReuses = 2;

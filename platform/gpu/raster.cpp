@@ -2496,11 +2496,16 @@ void SkipCoveredClears(bool on)
 
 bool SkippingCoveredClears()
 {
-    int on = g_skipCovered.load(std::memory_order_relaxed);
+    return SwitchedOn(g_skipCovered, "TVL_SKIP_COVERED_CLEARS");
+}
+
+bool SwitchedOn(std::atomic<int>& state, const char* variable)
+{
+    int on = state.load(std::memory_order_relaxed);
     if (on < 0) {
-        const char* value = std::getenv("TVL_SKIP_COVERED_CLEARS");
+        const char* value = std::getenv(variable);
         on = value && std::strcmp(value, "0") == 0 ? 0 : 1;
-        g_skipCovered.store(on);
+        state.store(on);
     }
     return on != 0;
 }

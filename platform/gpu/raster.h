@@ -5,6 +5,7 @@
 // repeatable. Internal to platform/gpu.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -162,6 +163,10 @@ void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t spl
 // unless TVL_SKIP_COVERED_CLEARS is 0.
 void SkipCoveredClears(bool on);
 bool SkippingCoveredClears();
+
+// A shortcut's switch: state is -1 until read, then 1 unless the environment
+// variable is "0" (or 0 or 1 as set since).
+bool SwitchedOn(std::atomic<int>& state, const char* variable);
 
 // Whether a draw writes, over every pixel it covers, its picture's texel
 // whatever the target holds there: textured, one colour of full white, from

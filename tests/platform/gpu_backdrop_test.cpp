@@ -26,18 +26,6 @@ std::vector<uint32_t> OpaqueTexels(int side, uint32_t seed)
     return t;
 }
 
-// Opaque, clear and partly transparent stretches.
-std::vector<uint32_t> SpriteTexels(int side)
-{
-    std::vector<uint32_t> t(static_cast<size_t>(side) * side);
-    for (int y = 0; y < side; y++)
-        for (int x = 0; x < side; x++) {
-            uint32_t a = x < side / 4 ? 0 : x < side / 2 ? 255 : static_cast<uint32_t>((x * 37 + y * 11) % 256);
-            t[static_cast<size_t>(y) * side + x] = (a << 24) | ((x * 7) & 0xFF) << 16 | ((y * 9) & 0xFF) << 8 | 0x40;
-        }
-    return t;
-}
-
 struct Pictures {
     std::vector<ID3D11ShaderResourceView*> tiles;
     ID3D11ShaderResourceView* sprite = nullptr;
@@ -45,7 +33,7 @@ struct Pictures {
     {
         for (uint32_t k = 0; k < 4; k++)
             tiles.push_back(gpu.MakeTexture(kTile, kTile, OpaqueTexels(kTile, 40 * k)));
-        sprite = gpu.MakeTexture(32, 32, SpriteTexels(32));
+        sprite = gpu.MakeTexture(32, 32, MixedAlphaTexels(32));
     }
     ~Pictures()
     {
@@ -184,18 +172,9 @@ TEST(GpuBackdrop, ChangesBetweenFramesShow)
 {
     TestDevice gpu(kW, kH);
     ASSERT_TRUE(gpu.Ready());
-    D3D11_TEXTURE2D_DESC d{};
-    d.Width = d.Height = kTile;
-    d.MipLevels = d.ArraySize = 1;
-    d.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    d.SampleDesc.Count = 1;
-    d.Usage = D3D11_USAGE_DYNAMIC;
-    d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     ID3D11Texture2D* texture = nullptr;
-    ID3D11ShaderResourceView* view = nullptr;
-    ASSERT_TRUE(SUCCEEDED(gpu.device->CreateTexture2D(&d, nullptr, &texture)));
-    ASSERT_TRUE(SUCCEEDED(gpu.device->CreateShaderResourceView(texture, nullptr, &view)));
+    ID3D11ShaderResourceView* view = gpu.MakeDynamicTexture(kTile, 0, &texture);
+    ASSERT_NE(view, nullptr);
     auto fill = [&](uint32_t word) {
         D3D11_MAPPED_SUBRESOURCE m;
         ASSERT_TRUE(SUCCEEDED(gpu.context->Map(texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &m)));
