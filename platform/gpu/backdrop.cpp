@@ -97,6 +97,8 @@ void Backdrop::Begin(const void* target, uint64_t id, int width, int height, uin
     AddBytes(key_, word);
     header_ = key_.size();
     sameClear_ = StartsWith(lastSequence_, key_);
+    // A fill costs about half what a copy of as many words does.
+    cost_ = static_cast<double>(width) * height / 2;
 }
 
 void Backdrop::AddDraw(const BackdropDraw& d)
@@ -140,13 +142,16 @@ Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
 {
     const size_t before = key_.size();
     AddDraw(d);
-    if (kept_ && keptTarget_ == target_ && keptId_ == id_ && StartsWith(keptKey_, key_))
+    if (kept_ && keptTarget_ == target_ && keptId_ == id_ && StartsWith(keptKey_, key_)) {
+        cost_ += DrawnPixels(d);
         return key_.size() == keptKey_.size() ? Offered::JoinAndEnd : Offered::Join;
+    }
     // Copies join always (the tiles of a view that moved); any other draw
     // while each draw that is no copy was the frame before's in its place.
     const bool same = SameAsBefore();
     if (d.copy || same) {
         differs_ = differs_ || !same;
+        cost_ += DrawnPixels(d);
         return Offered::Join;
     }
     key_.resize(before);
@@ -160,10 +165,20 @@ Backdrop::Outcome Backdrop::End()
     // A clear alone is cheaper drawn than copied back.
     const bool draws = key_.size() > header_;
     Outcome o = Outcome::Draw;
-    if (draws && kept_ && keptTarget_ == target_ && keptId_ == id_ && keptKey_ == key_)
-        o = Outcome::Reuse;
-    else if (draws && (!differs_ || reuses_ >= kSteadyReuses))
+    if (draws && kept_ && keptTarget_ == target_ && keptId_ == id_ && keptKey_ == key_) {
+        if (static_cast<double>(ChangedWords()) <= cost_) {
+            o = Outcome::Reuse;
+        } else {
+            // Drawn again, cheaper than copying back most of the screen: they
+            // leave the kept pixels once more.
+            std::fill(dirty_.begin(), dirty_.end(), 0);
+            allDirty_ = false;
+            keepKey_ = key_;
+            return o;
+        }
+    } else if (draws && (!differs_ || reuses_ >= kSteadyReuses)) {
         o = Outcome::DrawAndKeep; // as the frame before, or after a still view: it stays a while
+    }
     if (o != Outcome::Reuse)
         MarkAll(target_); // drawn over whatever was kept
     reuses_ = o == Outcome::Reuse ? reuses_ + 1 : o == Outcome::DrawAndKeep ? 0 : reuses_;
@@ -197,18 +212,40 @@ void Backdrop::Keep(const uint32_t* pixels, RasterBands* bands)
     allDirty_ = false;
 }
 
+size_t Backdrop::ChangedWords() const
+{
+    if (allDirty_)
+        return pixels_.size();
+    size_t cells = 0;
+    for (uint8_t d : dirty_)
+        cells += d;
+    return cells * static_cast<size_t>(kCell) * kCell;
+}
+
+double Backdrop::DrawnPixels(const BackdropDraw& d) const
+{
+    const RasterJob& job = *d.job;
+    double pixels = 0;
+    for (int t = 0; t + 3 <= d.count; t += 3) {
+        const RasterVertex *a = d.vertices + t, *b = a + 1, *c = a + 2;
+        const double x0 = std::max<double>(std::min({a->x, b->x, c->x}), job.clipX0);
+        const double x1 = std::min<double>(std::max({a->x, b->x, c->x}), job.clipX1);
+        const double y0 = std::max<double>(std::min({a->y, b->y, c->y}), job.clipY0);
+        const double y1 = std::min<double>(std::max({a->y, b->y, c->y}), job.clipY1);
+        if (!(x0 < x1 && y0 < y1))
+            continue; // outside, or not finite
+        const double area = std::fabs((double(b->x) - a->x) * (double(c->y) - a->y) -
+                                      (double(c->x) - a->x) * (double(b->y) - a->y)) / 2;
+        pixels += std::min(area, (x1 - x0) * (y1 - y0));
+    }
+    return pixels;
+}
+
 void Backdrop::Restore(uint32_t* pixels, RasterBands* bands)
 {
     if (!kept_)
         return;
-    size_t words = 0;
-    if (allDirty_) {
-        words = pixels_.size();
-    } else {
-        for (uint8_t d : dirty_)
-            words += d;
-        words *= static_cast<size_t>(kCell) * kCell;
-    }
+    const size_t words = ChangedWords();
     if (words > 0)
         CopyRows(RowCopy{pixels_.data(), pixels, width_, height_, cols_, kCell, allDirty_ ? nullptr : dirty_.data(), 1},
                  words, bands);

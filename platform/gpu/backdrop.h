@@ -91,6 +91,10 @@ private:
     static bool StartsWith(const std::string& whole, const std::string& part);
     // Whether the draw just added is the frame before's draw in its place.
     bool SameAsBefore() const;
+    // Words of the target changed since the kept pixels were, about.
+    size_t ChangedWords() const;
+    // Pixels a draw writes, about.
+    double DrawnPixels(const BackdropDraw& d) const;
 
     bool capturing_ = false, recording_ = false;
     const void* target_ = nullptr;
@@ -104,6 +108,7 @@ private:
     bool sameClear_ = false; // the frame before cleared the same target alike
     bool differs_ = false;   // a draw of the backdrop was not the frame before's
     int reuses_ = 0;       // of the pixels kept last
+    double cost_ = 0;      // of drawing the backdrop, in words copied
     // The kept pixels, for keptTarget_ (its identity keptId_), and the cells
     // written since they were kept or restored.
     bool kept_ = false;

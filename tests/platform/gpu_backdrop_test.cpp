@@ -165,6 +165,35 @@ TEST_P(GpuBackdropTest, TurnedMoving) { ExpectAsDrawnInFull(View::Moving, -2.3f)
 
 INSTANTIATE_TEST_SUITE_P(RasterThreads, GpuBackdropTest, ::testing::Values(1, 3));
 
+// A small backdrop under a layer over the whole screen that changes every
+// frame: drawing the backdrop again is cheaper than copying back the
+// screen, and leaves the kept pixels again for the frames after.
+TEST(GpuBackdrop, ASmallBackdropUnderAWholeScreenLayerIsDrawnAgain)
+{
+    for (int threads : {1, 3}) {
+        std::vector<std::vector<uint32_t>> runs[2];
+        for (bool keep : {false, true}) {
+            GpuRasterThreadsForNewDevices(threads);
+            GpuKeepBackdrops(keep);
+            TestDevice gpu(kW, kH);
+            ASSERT_TRUE(gpu.Ready());
+            Pictures p(gpu);
+            const float c[4] = {0.2f, 0.3f, 0.4f, 1.0f};
+            for (int f = 0; f < 8; f++) {
+                gpu.context->ClearRenderTargetView(gpu.backView, c);
+                gpu.Quad("Render", 10, 10, 10 + kTile, 10 + kTile, 0xFFFFFFFFu, p.tiles[0]);
+                gpu.Quad("Render1", 0, 0, kW, kH, 0x40000000u | static_cast<uint32_t>(f * 30));
+                runs[keep].push_back(Pixels(gpu));
+            }
+            GpuRasterThreadsForNewDevices(0);
+        }
+        GpuKeepBackdrops(true);
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (size_t f = 0; f < runs[0].size(); f++)
+            EXPECT_EQ(runs[1][f], runs[0][f]) << threads << " threads, frame " << f;
+    }
+}
+
 // A tile's texels written between frames, the clear colour changed, a frame
 // that draws only the clear, and a read of the target between the clear and
 // the tiles: each frame shows what it draws.
