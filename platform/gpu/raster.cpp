@@ -2263,6 +2263,16 @@ void AddCoverage(const RasterJob& job, const RasterVertex& a, const RasterVertex
     }
 }
 
+// The spans of rows [y0, y1) a kept draw's segments (ordered by row) cover.
+void AddKeptCoverage(const KeptSources& kept, int y0, int y1, std::vector<CoverSpan>& spans)
+{
+    const KeptSegment* s = kept.segments.data();
+    const KeptSegment* end = s + kept.segments.size();
+    s = std::lower_bound(s, end, y0, [](const KeptSegment& a, int y) { return a.y < y; });
+    for (; s < end && s->y < y1; s++)
+        spans.push_back({s->y, s->x, s->x + s->n});
+}
+
 // Orders spans of rows [y0, y1) by row, then by first column: counted out
 // by row, then each row's few by insertion.
 void SortByRow(std::vector<CoverSpan>& spans, int y0, int y1)
@@ -2305,6 +2315,10 @@ void ClearBand(const BandedDraws& d, int y0, int y1, const int32_t* e, const int
             while (*e >= d.firstTriangle[k + 1])
                 k++;
             const BandDraw& w = d.draws[k];
+            if (w.kept) {
+                AddKeptCoverage(*w.kept, y0, y1, spans);
+                continue;
+            }
             RasterJob job = w.job;
             job.clipY0 = std::max(job.clipY0, y0);
             job.clipY1 = std::min(job.clipY1, y1);
@@ -2366,8 +2380,12 @@ void RasterizeBand(void* arg, int band)
 // A draw of a batch that copies its picture into the clear's target.
 bool CoversWithCopies(const BandDraw& w, const RasterSurface& target)
 {
-    return !w.kept && !w.rowDraw && w.assembly == Assembly::List && w.job.target.pixels == target.pixels &&
-           CopiesPicture(w.job, w.v, w.count, w.flat);
+    if (w.rowDraw || w.job.target.pixels != target.pixels)
+        return false;
+    if (w.kept) // a kept copy: its words are written as they are where all are opaque
+        return std::all_of(w.kept->segments.begin(), w.kept->segments.end(),
+                           [](const KeptSegment& s) { return s.opaque; });
+    return w.assembly == Assembly::List && CopiesPicture(w.job, w.v, w.count, w.flat);
 }
 
 // Bytes of target rows a band holds at most: a band stays in the processor's
