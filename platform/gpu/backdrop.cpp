@@ -140,6 +140,9 @@ bool Backdrop::SameAsBefore() const
 
 Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
 {
+    // A backdrop of more than that is rare; its key would cost more than it saves.
+    if (key_.size() + sizeof(RasterVertex) * static_cast<size_t>(d.count) > kSequenceBytes)
+        return Offered::Refuse;
     const size_t before = key_.size();
     AddDraw(d);
     if (kept_ && keptTarget_ == target_ && keptId_ == id_ && StartsWith(keptKey_, key_)) {
@@ -162,6 +165,7 @@ Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
 Backdrop::Outcome Backdrop::End()
 {
     capturing_ = false;
+    drawnAgain_ = false;
     // A clear alone is cheaper drawn than copied back.
     const bool draws = key_.size() > header_;
     Outcome o = Outcome::Draw;
@@ -174,6 +178,7 @@ Backdrop::Outcome Backdrop::End()
             std::fill(dirty_.begin(), dirty_.end(), 0);
             allDirty_ = false;
             keepKey_ = key_;
+            drawnAgain_ = true;
             return o;
         }
     } else if (draws && (!differs_ || reuses_ >= kSteadyReuses)) {

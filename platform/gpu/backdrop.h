@@ -42,6 +42,9 @@ public:
     // A clear of target (identity id, width x height words) starts a backdrop.
     void Begin(const void* target, uint64_t id, int width, int height, uint32_t word);
     bool Capturing() const { return capturing_; }
+    // Whether the last backdrop was drawn again rather than copied back
+    // (copies of pictures then keep their sources in the draw memo).
+    bool DrawnAgain() const { return drawnAgain_; }
     const void* Target() const { return target_; }
     // A draw into the target after the clear and the draws that joined: it
     // joins while it leads to what is kept, while it copies a picture, or
@@ -75,8 +78,8 @@ public:
 
     // Pixels a side of the cells that changes are marked by.
     static constexpr int kCell = 16;
-    // Bytes of a frame's draws recorded at most.
-    static constexpr size_t kSequenceBytes = size_t{256} << 10;
+    // Bytes of a frame's draws recorded, and of a backdrop's, at most.
+    static constexpr size_t kSequenceBytes = size_t{1} << 20;
     // Reuses of the pixels kept last after which a view that moves keeps its
     // backdrop at once, not only when a frame drew it the same again.
     static constexpr int kSteadyReuses = 2;
@@ -96,7 +99,7 @@ private:
     // Pixels a draw writes, about.
     double DrawnPixels(const BackdropDraw& d) const;
 
-    bool capturing_ = false, recording_ = false;
+    bool capturing_ = false, recording_ = false, drawnAgain_ = false;
     const void* target_ = nullptr;
     uint64_t id_ = 0;
     int width_ = 0, height_ = 0;

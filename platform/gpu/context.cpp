@@ -667,7 +667,7 @@ bool GpuContext::DescribeForBackdrop(const RasterJob& job, bool flat, UINT count
 }
 
 // A draw while the backdrop is open: batched after the clear and the draws
-// before it when it joins; the copies of pictures without the draw memo.
+// before it when it joins.
 bool GpuContext::AddToBackdrop(const RasterJob& job, bool flat, UINT count, size_t listVertices)
 {
     BackdropDraw d;
@@ -678,7 +678,9 @@ bool GpuContext::AddToBackdrop(const RasterJob& job, bool flat, UINT count, size
     const Backdrop::Offered offered = backdrop_.Offer(d);
     if (offered == Backdrop::Offered::Refuse)
         return false;
-    if (d.copy || !DrawKept(job, flat, count))
+    // A backdrop copied back drops its draws: copies of pictures that move
+    // now and then are not worth keeping in the draw memo then.
+    if ((d.copy && !backdrop_.DrawnAgain()) || !DrawKept(job, flat, count))
         AddToBatch(job, flat, d.vertices[0].colour, count);
     if (offered == Backdrop::Offered::JoinAndEnd)
         EndBackdrop();
