@@ -170,13 +170,16 @@ Backdrop::Outcome Backdrop::End()
     const bool draws = key_.size() > header_;
     Outcome o = Outcome::Draw;
     if (draws && kept_ && keptTarget_ == target_ && keptId_ == id_ && keptKey_ == key_) {
+        keptCost_ = cost_;
         if (static_cast<double>(ChangedWords()) <= cost_) {
             o = Outcome::Reuse;
         } else {
             // Drawn again, cheaper than copying back most of the screen: they
             // leave the kept pixels once more.
             std::fill(dirty_.begin(), dirty_.end(), 0);
+            dirtyCells_ = 0;
             allDirty_ = false;
+            keptCost_ = cost_;
             keepKey_ = key_;
             drawnAgain_ = true;
             return o;
@@ -214,17 +217,14 @@ void Backdrop::Keep(const uint32_t* pixels, RasterBands* bands)
     cols_ = (width_ + kCell - 1) / kCell;
     rows_ = (height_ + kCell - 1) / kCell;
     dirty_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), 0);
+    dirtyCells_ = 0;
     allDirty_ = false;
+    keptCost_ = cost_;
 }
 
 size_t Backdrop::ChangedWords() const
 {
-    if (allDirty_)
-        return pixels_.size();
-    size_t cells = 0;
-    for (uint8_t d : dirty_)
-        cells += d;
-    return cells * static_cast<size_t>(kCell) * kCell;
+    return allDirty_ ? pixels_.size() : dirtyCells_ * static_cast<size_t>(kCell) * kCell;
 }
 
 double Backdrop::DrawnPixels(const BackdropDraw& d) const
@@ -255,6 +255,7 @@ void Backdrop::Restore(uint32_t* pixels, RasterBands* bands)
         CopyRows(RowCopy{pixels_.data(), pixels, width_, height_, cols_, kCell, allDirty_ ? nullptr : dirty_.data(), 1},
                  words, bands);
     std::fill(dirty_.begin(), dirty_.end(), 0);
+    dirtyCells_ = 0;
     allDirty_ = false;
 }
 
@@ -270,7 +271,20 @@ void Backdrop::Mark(const void* target, int x0, int y0, int x1, int y1)
         return;
     const int c0 = x0 / kCell, c1 = (x1 - 1) / kCell, r0 = y0 / kCell, r1 = (y1 - 1) / kCell;
     for (int r = r0; r <= r1; r++)
-        std::memset(dirty_.data() + static_cast<size_t>(r) * cols_ + c0, 1, static_cast<size_t>(c1 - c0 + 1));
+        MarkCells(r, c0, c1);
+}
+
+void Backdrop::MarkCells(int row, int c0, int c1)
+{
+    uint8_t* cell = dirty_.data() + static_cast<size_t>(row) * cols_;
+    for (int c = c0; c <= c1; c++) {
+        dirtyCells_ += cell[c] ^ 1u;
+        cell[c] = 1;
+    }
+    // Once copying back would cost more than drawing the backdrop again, the
+    // frame draws it again: where else it changes does not matter then.
+    if (static_cast<double>(dirtyCells_) * kCell * kCell > keptCost_)
+        allDirty_ = true;
 }
 
 void Backdrop::MarkAll(const void* target)
@@ -311,8 +325,9 @@ void Backdrop::MarkKept(const void* target, const KeptSources& kept)
             continue;
         const int x0 = std::max(s.x, 0), x1 = std::min(s.x + s.n, width_);
         if (x0 < x1)
-            std::memset(dirty_.data() + static_cast<size_t>(s.y / kCell) * cols_ + x0 / kCell, 1,
-                        static_cast<size_t>((x1 - 1) / kCell - x0 / kCell + 1));
+            MarkCells(s.y / kCell, x0 / kCell, (x1 - 1) / kCell);
+        if (allDirty_)
+            return;
     }
 }
 

@@ -96,6 +96,8 @@ private:
     bool SameAsBefore() const;
     // Words of the target changed since the kept pixels were, about.
     size_t ChangedWords() const;
+    // Marks cells [c0, c1] of a row of cells.
+    void MarkCells(int row, int c0, int c1);
     // Pixels a draw writes, about.
     double DrawnPixels(const BackdropDraw& d) const;
 
@@ -120,5 +122,7 @@ private:
     std::vector<uint32_t> pixels_;
     std::vector<uint8_t> dirty_;
     int cols_ = 0, rows_ = 0;
+    size_t dirtyCells_ = 0;
     bool allDirty_ = false;
+    double keptCost_ = 0; // of drawing the kept backdrop, in words copied
 };
