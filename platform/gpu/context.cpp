@@ -2,6 +2,7 @@
 // the draw (vertex fetch, the ShaderMatrix transform, viewport, then the
 // rasterizer). Also the inspection hooks of gpu_inspect.h. GUI thread only.
 #include "platform/gpu/gpu_inspect.h"
+#include "platform/gpu/backdrop.h"
 #include "platform/gpu/draw_memo.h"
 #include "platform/gpu/gpu_objects.h"
 #include "platform/gpu/kept_layer.h"
@@ -162,6 +163,9 @@ public:
     {
         // Whoever asks for the target may write into it directly (the text renderer does).
         FlushBatch();
+        if (target_)
+            backdrop_.MarkAll(target_->texture_);
+        backdrop_.StopRecording();
         if (depth)
             *depth = nullptr;
         if (!views || count == 0)
@@ -189,6 +193,17 @@ public:
         uint32_t word = ToUnorm(colour[0]) | (ToUnorm(colour[1]) << 8) | (ToUnorm(colour[2]) << 16) |
                         (static_cast<uint32_t>(ToUnorm(colour[3])) << 24);
         GpuTexture* t = rtv->texture_;
+        if (rtv == target_ && batchLimit_ > 0 && !t->mapped_) {
+            // Drawn with the batch that follows: around the tiles it starts with.
+            StartBatch();
+            batch_.clear = true;
+            batch_.clearWord = word;
+            if (Backdrop::Enabled())
+                backdrop_.Begin(t, t->id_, t->Width(), t->Height(), word);
+            return;
+        }
+        backdrop_.MarkAll(t);
+        backdrop_.StopRecording();
         ClearWords(t->texels_.get(), static_cast<size_t>(t->Width()) * t->Height(), word);
     }
 
@@ -208,6 +223,7 @@ public:
 
     void Flush() override { FlushBatch(); }
     size_t KeptDrawWords() const { return memo_.KeptWords(); }
+    long BackdropReuses() const { return backdropReuses_; }
 
     // Rasterizes the batched draws now.
     void FlushBatch();
@@ -250,9 +266,12 @@ private:
         std::vector<RasterVertex> vertices;
         std::vector<RasterRun> raster; // handed to the rasterizer
         std::vector<std::unique_ptr<RasterRowDraw>> rowDraws;
+        bool clear = false; // the target's clear comes first
+        uint32_t clearWord = 0;
     };
 
     bool TransformVertices(UINT first, UINT count);
+    const RasterVertex* ListOf(UINT count);
     void ClearWords(uint32_t* words, size_t n, uint32_t value);
     RasterJob MakeJob();
     void Record(UINT first, UINT count);
@@ -261,6 +280,11 @@ private:
     void ListTriangles(UINT count);
     void AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UINT count);
     void AddKeptToBatch(const RasterJob& job, const KeptSources* kept);
+    void StartBatch();
+    bool DescribeForBackdrop(const RasterJob& job, bool flat, UINT count, size_t listVertices, BackdropDraw* d);
+    bool AddToBackdrop(const RasterJob& job, bool flat, UINT count, size_t listVertices);
+    void EndBackdrop();
+    void DropBatchDraws();
 
 public:
     GpuKeptLayer* keeping = nullptr; // a layer taking the source words of the draws
@@ -270,6 +294,13 @@ public:
     // Queues a caller's own draw of the bound target's rows in its place
     // among the batch's draws; false when it must be drawn now (after Flush).
     bool QueueRowDraw(std::unique_ptr<RasterRowDraw> draw);
+    // A caller wrote (or will write) into the bound target's pixels itself.
+    void NoteDirectWrite(int x0, int y0, int x1, int y1)
+    {
+        if (target_)
+            backdrop_.Mark(target_->texture_, x0, y0, x1, y1);
+        backdrop_.StopRecording();
+    }
 
 private:
 
@@ -297,6 +328,9 @@ private:
     Batch batch_;
     DrawMemo memo_;
     std::vector<RasterVertex> memoTriangles_; // reused
+    std::vector<RasterVertex> strip_;         // a strip's triangles as a list, reused
+    Backdrop backdrop_;
+    long backdropReuses_ = 0;
 };
 
 HRESULT GpuContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapType, UINT,
@@ -529,6 +563,8 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
     if (listVertices > static_cast<size_t>(batchLimit_) || sampleTarget) {
         // Too large to copy, or reading what it writes: drawn on its own, now.
         FlushBatch();
+        backdrop_.StopRecording();
+        backdrop_.MarkTriangles(target_->texture_, job, ListOf(count), static_cast<int>(listVertices));
         if (list)
             RasterizeTriangleList(job, vertices_.data(), static_cast<int>(count));
         else
@@ -537,11 +573,34 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
     }
     uint32_t colour = vertices_[0].colour;
     bool flat = std::all_of(vertices_.begin(), vertices_.end(), [colour](const RasterVertex& v) { return v.colour == colour; });
+    if (backdrop_.Capturing() && AddToBackdrop(job, flat, count, listVertices))
+        return;
+    EndBackdrop();
+    BackdropDraw described;
+    if (DescribeForBackdrop(job, flat, count, listVertices, &described))
+        backdrop_.Record(described);
+    else
+        backdrop_.StopRecording();
     if (DrawKept(job, flat, count))
         return;
+    backdrop_.MarkTriangles(target_->texture_, job, ListOf(count), static_cast<int>(listVertices));
     if (batch_.target && (batch_.target != target_ || batch_.vertices.size() + listVertices > static_cast<size_t>(batchLimit_)))
         FlushBatch();
     AddToBatch(job, flat, colour, count);
+}
+
+// The draw's transformed vertices as a triangle list, as AddToBatch lists them.
+const RasterVertex* GpuContext::ListOf(UINT count)
+{
+    if (topology_ == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
+        return vertices_.data();
+    strip_.clear();
+    for (UINT i = 0; i + 2 < count; i++) {
+        strip_.push_back(vertices_[i + (i % 2)]);
+        strip_.push_back(vertices_[i + 1 - (i % 2)]);
+        strip_.push_back(vertices_[i + 2]);
+    }
+    return strip_.data();
 }
 
 // A textured draw seen before unchanged: its kept source words blended in
@@ -562,6 +621,7 @@ bool GpuContext::DrawKept(const RasterJob& job, bool flat, UINT count)
         return false;
     if (batchLimit_ <= 0) {
         FlushBatch();
+        backdrop_.MarkAll(target_->texture_);
         memo_.BlendTaken(job.target, &bands_);
         return true;
     }
@@ -595,13 +655,12 @@ bool GpuContext::QueueRowDraw(std::unique_ptr<RasterRowDraw> draw)
 {
     if (batchLimit_ <= 0 || !target_ || target_->texture_->mapped_ || !draw)
         return false;
+    EndBackdrop();
+    backdrop_.StopRecording();
+    backdrop_.Mark(target_->texture_, draw->col0, draw->row0, draw->col1, draw->row1);
     if (batch_.target && (batch_.target != target_ || batch_.runs.size() >= kKeptRunsMax))
         FlushBatch();
-    if (!batch_.target) {
-        batch_.target = target_;
-        target_->AddRef();
-        target_->texture_->pendingDraws_ = this;
-    }
+    StartBatch();
     Run run;
     run.job = MakeJob();
     run.job.terrain = nullptr;
@@ -616,11 +675,8 @@ void GpuContext::AddKeptToBatch(const RasterJob& job, const KeptSources* kept)
 {
     if (!kept)
         return;
-    if (!batch_.target) {
-        batch_.target = target_;
-        target_->AddRef();
-        target_->texture_->pendingDraws_ = this;
-    }
+    backdrop_.MarkKept(target_->texture_, *kept);
+    StartBatch();
     Run run;
     run.job = job;
     run.job.terrain = nullptr;
@@ -650,13 +706,98 @@ bool GpuContext::SameRun(const Run& run, const RasterJob& job, bool flat, uint32
     return flat == run.flat && (!flat || colour == run.colour);
 }
 
-void GpuContext::AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UINT count)
+void GpuContext::StartBatch()
 {
     if (!batch_.target) {
         batch_.target = target_;
         target_->AddRef();
         target_->texture_->pendingDraws_ = this;
     }
+}
+
+// What the backdrop keys a draw into its target by; false for a draw into
+// another target or from a picture that draws change.
+bool GpuContext::DescribeForBackdrop(const RasterJob& job, bool flat, UINT count, size_t listVertices, BackdropDraw* d)
+{
+    GpuTexture* t = texture_ ? texture_->texture_ : nullptr;
+    if ((t && (t->desc_.BindFlags & D3D11_BIND_RENDER_TARGET)) || target_->texture_ != backdrop_.Target())
+        return false;
+    d->textureId = t ? t->id_ : 0;
+    d->textureWrites = t ? t->writes_ : 0;
+    d->job = &job;
+    d->vertices = ListOf(count);
+    d->count = static_cast<int>(listVertices);
+    d->copy = t && CopiesPicture(job, d->vertices, d->count, flat);
+    return true;
+}
+
+// A draw while the backdrop is open: batched after the clear and the draws
+// before it when it joins.
+bool GpuContext::AddToBackdrop(const RasterJob& job, bool flat, UINT count, size_t listVertices)
+{
+    BackdropDraw d;
+    if (batch_.target != target_ || batch_.runs.size() >= kKeptRunsMax ||
+        batch_.vertices.size() + listVertices > static_cast<size_t>(batchLimit_) ||
+        !DescribeForBackdrop(job, flat, count, listVertices, &d))
+        return false;
+    const Backdrop::Offered offered = backdrop_.Offer(d);
+    if (offered == Backdrop::Offered::Refuse)
+        return false;
+    // A backdrop copied back drops its draws: copies of pictures that move
+    // now and then are not worth keeping in the draw memo then.
+    if ((d.copy && !backdrop_.DrawnAgain()) || !DrawKept(job, flat, count))
+        AddToBatch(job, flat, d.vertices[0].colour, count);
+    if (offered == Backdrop::Offered::JoinAndEnd)
+        EndBackdrop();
+    return true;
+}
+
+// The backdrop ends: the batch holds just the clear and its draws.
+void GpuContext::EndBackdrop()
+{
+    if (!backdrop_.Capturing())
+        return;
+    GpuTexture* t = batch_.target ? batch_.target->texture_ : nullptr;
+    if (t != backdrop_.Target())
+        t = nullptr; // never so: the backdrop's draws go into its target's batch
+    switch (backdrop_.End()) {
+    case Backdrop::Outcome::Reuse:
+        backdropReuses_++;
+        DropBatchDraws();
+        if (t)
+            backdrop_.Restore(t->texels_.get(), &bands_);
+        break;
+    case Backdrop::Outcome::DrawAndKeep:
+        FlushBatch();
+        if (t)
+            backdrop_.Keep(t->texels_.get(), &bands_);
+        break;
+    case Backdrop::Outcome::Draw:
+        break;
+    }
+}
+
+// Forgets the batch's clear and draws; the batch stays for its target.
+void GpuContext::DropBatchDraws()
+{
+    memo_.ReleaseHeld();
+    batch_.rowDraws.clear();
+    batch_.vertices.clear();
+    batch_.runs.clear();
+    batch_.terrains.clear();
+    batch_.clear = false;
+    for (GpuShaderResourceView*& t : batch_.textures) {
+        t->texture_->pendingDraws_ = nullptr;
+        SafeRelease(t);
+    }
+    batch_.textures.clear();
+    if (batch_.target)
+        batch_.target->texture_->pendingDraws_ = this;
+}
+
+void GpuContext::AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UINT count)
+{
+    StartBatch();
     if (batch_.runs.empty() || !SameRun(batch_.runs.back(), job, flat, colour)) {
         Run run;
         run.job = job;
@@ -694,6 +835,7 @@ void GpuContext::AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UI
 
 void GpuContext::FlushBatch()
 {
+    EndBackdrop();
     if (!batch_.target)
         return;
     batch_.raster.clear();
@@ -704,7 +846,12 @@ void GpuContext::FlushBatch()
             r.job.terrain = &batch_.terrains[run.terrain];
         batch_.raster.push_back(r);
     }
-    RasterizeRuns(batch_.raster.data(), static_cast<int>(batch_.raster.size()), &bands_, splitPixels_);
+    GpuTexture* target = batch_.target->texture_;
+    RasterClear clear{RasterSurface{target->texels_.get(), target->Width(), target->Height(), target->Width()},
+                      batch_.clearWord};
+    RasterizeRuns(batch_.raster.data(), static_cast<int>(batch_.raster.size()), &bands_, splitPixels_,
+                  batch_.clear ? &clear : nullptr);
+    batch_.clear = false;
     memo_.ReleaseHeld();
     batch_.rowDraws.clear();
     batch_.vertices.clear();
@@ -742,6 +889,12 @@ bool GpuQueueRowDraw(ID3D11DeviceContext* context, std::unique_ptr<RasterRowDraw
 {
     auto* ours = dynamic_cast<GpuContext*>(context);
     return ours && ours->QueueRowDraw(std::move(draw));
+}
+
+void GpuNoteDirectWrite(ID3D11DeviceContext* context, int x0, int y0, int x1, int y1)
+{
+    if (auto* ours = dynamic_cast<GpuContext*>(context))
+        ours->NoteDirectWrite(x0, y0, x1, y1);
 }
 
 void SettlePendingDraws(GpuTexture* texture)
@@ -854,6 +1007,22 @@ uint32_t GpuReadPixel(ID3D11Resource* resource, int x, int y)
         return 0;
     SettlePendingDraws(t);
     return t->texels_[static_cast<size_t>(y) * t->Width() + x];
+}
+
+void GpuSkipCoveredClears(bool on)
+{
+    SkipCoveredClears(on);
+}
+
+void GpuKeepBackdrops(bool on)
+{
+    Backdrop::Enable(on);
+}
+
+long GpuBackdropReuses(ID3D11DeviceContext* context)
+{
+    auto* c = dynamic_cast<GpuContext*>(context);
+    return c ? c->BackdropReuses() : 0;
 }
 
 void GpuKeepRepeatedDraws(bool on)

@@ -631,8 +631,8 @@ public:
         coverage_.resize(bytes);
         images_.reserve(placed_.size());
         size_t at = 0;
-        row0 = INT32_MAX;
-        row1 = INT32_MIN;
+        row0 = col0 = INT32_MAX;
+        row1 = col1 = INT32_MIN;
         for (GlyphOnTarget& p : placed_) {
             GlyphImage copy = *p.g;
             const size_t n = static_cast<size_t>(copy.width) * static_cast<size_t>(copy.height);
@@ -653,11 +653,13 @@ public:
             if (xa < xb && ya < yb) {
                 row0 = std::min(row0, ya);
                 row1 = std::max(row1, yb);
+                col0 = std::min(col0, xa);
+                col1 = std::max(col1, xb);
                 pixels += static_cast<double>(xb - xa) * (yb - ya);
             }
         }
         if (row0 >= row1)
-            row0 = row1 = 0;
+            row0 = row1 = col0 = col1 = 0;
     }
 
     void Rows(const RasterSurface&, int y0, int y1) const override
@@ -695,6 +697,7 @@ void DrawOrQueueBlock(ID3D11DeviceContext* context, TextTarget& t, const Resolve
         return;
     if (context)
         context->Flush();
+    GpuNoteDirectWrite(context, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     for (const GlyphOnTarget& p : placed)
         DrawPlaced(t, p, colour, nullptr);
 }
@@ -795,6 +798,14 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
         OrderKeptRows(&e->sources);
         g_textMemo.Kept(e);
     }
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const KeptSegment& s : e->sources.segments) {
+        x0 = std::min(x0, s.x);
+        x1 = std::max(x1, s.x + s.n);
+        y0 = std::min(y0, s.y);
+        y1 = std::max(y1, s.y + 1);
+    }
+    GpuNoteDirectWrite(context, x0, y0, x1, y1);
     BlendKeptSources(e->sources, RasterSurface{t.texels, t.width, t.height, t.width}, true, nullptr);
 }
 

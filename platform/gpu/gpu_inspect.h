@@ -57,5 +57,16 @@ void GpuBatchDrawsForNewDevices(int vertices);
 void GpuKeepRepeatedDraws(bool on);
 size_t GpuKeptDrawWords(ID3D11DeviceContext* context);
 
+// A clear waits for the draws after it and leaves out the pixels that their
+// opaque copies of pictures (map tiles) cover (on unless
+// TVL_SKIP_COVERED_CLEARS is 0); a clear and the draws after it that are the
+// same as last time are not drawn again: the pixels they left are kept, and
+// only the parts that later draws changed are copied back (on unless
+// TVL_KEEP_BACKDROP is 0). Switched for every context; the times a context
+// copied back instead of drawing.
+void GpuSkipCoveredClears(bool on);
+void GpuKeepBackdrops(bool on);
+long GpuBackdropReuses(ID3D11DeviceContext* context);
+
 // How many times a swap chain presented since the process started.
 long GpuPresentCount();

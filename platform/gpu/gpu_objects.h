@@ -238,6 +238,9 @@ GpuRenderTargetView* GpuPeekRenderTarget(ID3D11DeviceContext* context);
 // Queues a draw of the caller's own among the draws waiting for the bound
 // target, in their order; false when it must be drawn now, after Flush.
 bool GpuQueueRowDraw(ID3D11DeviceContext* context, std::unique_ptr<RasterRowDraw> draw);
+// Whoever writes into the bound target's pixels itself says where first:
+// [x0, x1) x [y0, y1), or INT32_MIN..INT32_MAX for anywhere.
+void GpuNoteDirectWrite(ID3D11DeviceContext* context, int x0, int y0, int x1, int y1);
 
 // Creates the immediate context of a device (context.cpp).
 GpuContext* CreateGpuContext(GpuDevice* device);

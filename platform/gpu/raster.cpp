@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <emmintrin.h>
@@ -2314,7 +2315,116 @@ struct BandedDraws {
     int n;
     const int32_t* firstTriangle; // n + 1: each draw's first triangle number
     const Bands* bands;
+    const RasterClear* clear = nullptr;
+    int covering = 0; // the first draws, copies of a picture over the clear's target
 };
+
+std::atomic<int> g_skipCovered{-1}; // -1: not read from the environment yet
+
+// Columns [x0, x1) of a row that a copying draw covers.
+struct CoverSpan {
+    int32_t y, x0, x1;
+};
+
+// The spans a triangle covers in the rows of job's clip, as DrawTriangle
+// covers them; none for a triangle it cuts first (far corners): fewer
+// spans only clear more pixels, which the copy then writes over.
+void AddCoverage(const RasterJob& job, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                 std::vector<CoverSpan>& spans)
+{
+    Corners3 t;
+    if (SnapTriangle(job, a, b, c, t) != Prepared::Ready)
+        return;
+    Outline<2> o;
+    if (!SetUpOutline(job, t.at, 3, o))
+        return;
+    for (int64_t j = o.row0; j <= o.row1; j++) {
+        int64_t lo, hi;
+        if (o.Next(&lo, &hi))
+            spans.push_back({static_cast<int32_t>(j), static_cast<int32_t>(lo), static_cast<int32_t>(hi + 1)});
+    }
+}
+
+// The spans of rows [y0, y1) a kept draw's segments (ordered by row) cover.
+void AddKeptCoverage(const KeptSources& kept, int y0, int y1, std::vector<CoverSpan>& spans)
+{
+    const KeptSegment* s = kept.segments.data();
+    const KeptSegment* end = s + kept.segments.size();
+    s = std::lower_bound(s, end, y0, [](const KeptSegment& a, int y) { return a.y < y; });
+    for (; s < end && s->y < y1; s++)
+        spans.push_back({s->y, s->x, s->x + s->n});
+}
+
+// Orders spans of rows [y0, y1) by row, then by first column: counted out
+// by row, then each row's few by insertion.
+void SortByRow(std::vector<CoverSpan>& spans, int y0, int y1)
+{
+    static thread_local std::vector<uint32_t> starts;
+    static thread_local std::vector<CoverSpan> sorted;
+    starts.assign(static_cast<size_t>(y1 - y0) + 1, 0);
+    for (const CoverSpan& s : spans)
+        starts[static_cast<size_t>(s.y - y0) + 1]++;
+    for (size_t r = 1; r < starts.size(); r++)
+        starts[r] += starts[r - 1];
+    sorted.resize(spans.size());
+    for (const CoverSpan& s : spans)
+        sorted[starts[static_cast<size_t>(s.y - y0)]++] = s;
+    for (size_t i = 1; i < sorted.size(); i++) {
+        const CoverSpan s = sorted[i];
+        size_t j = i;
+        for (; j > 0 && sorted[j - 1].y == s.y && sorted[j - 1].x0 > s.x0; j--)
+            sorted[j] = sorted[j - 1];
+        sorted[j] = s;
+    }
+    spans.swap(sorted);
+}
+
+// The clear's share of band rows [y0, y1): every pixel but those the
+// covering draws' triangles among entries [e, end) cover. A pair of
+// triangles drawn as one quad covers what the two cover one by one.
+void ClearBand(const BandedDraws& d, int y0, int y1, const int32_t* e, const int32_t* end)
+{
+    const RasterSurface& target = d.clear->target;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, target.height);
+    if (y0 >= y1)
+        return;
+    static thread_local std::vector<CoverSpan> spans;
+    spans.clear();
+    if (d.covering > 0 && SkippingCoveredClears()) {
+        int k = 0;
+        for (; e < end && *e < d.firstTriangle[d.covering]; e++) {
+            while (*e >= d.firstTriangle[k + 1])
+                k++;
+            const BandDraw& w = d.draws[k];
+            if (w.kept) {
+                AddKeptCoverage(*w.kept, y0, y1, spans);
+                continue;
+            }
+            RasterJob job = w.job;
+            job.clipY0 = std::max(job.clipY0, y0);
+            job.clipY1 = std::min(job.clipY1, y1);
+            if (job.clipY0 >= job.clipY1)
+                continue;
+            const RasterVertex* c[3];
+            Corners(w.v, w.assembly, *e - d.firstTriangle[k], c);
+            AddCoverage(job, *c[0], *c[1], *c[2], spans);
+        }
+        SortByRow(spans, y0, y1);
+    }
+    size_t s = 0;
+    for (int y = y0; y < y1; y++) {
+        uint32_t* row = target.pixels + static_cast<size_t>(y) * target.pitch;
+        int x = 0;
+        for (; s < spans.size() && spans[s].y == y; s++) {
+            if (spans[s].x0 > x)
+                FillWords(row + x, static_cast<size_t>(spans[s].x0 - x), d.clear->word);
+            x = std::max(x, spans[s].x1);
+        }
+        if (x < target.width)
+            FillWords(row + x, static_cast<size_t>(target.width - x), d.clear->word);
+    }
+}
 
 // One band: every draw's triangles over it, in draw order, clipped to its rows.
 void RasterizeBand(void* arg, int band)
@@ -2324,6 +2434,8 @@ void RasterizeBand(void* arg, int band)
     const int y0 = b.row0 + band * b.bandRows, y1 = std::min(y0 + b.bandRows, b.row1);
     const int32_t* e = b.entries.data() + b.start[static_cast<size_t>(band)];
     const int32_t* end = b.entries.data() + b.start[static_cast<size_t>(band) + 1];
+    if (d.clear)
+        ClearBand(d, y0, y1, e, end);
     if (e == end)
         return;
     int k = static_cast<int>(std::upper_bound(d.firstTriangle, d.firstTriangle + d.n + 1, *e) - d.firstTriangle) - 1;
@@ -2347,6 +2459,17 @@ void RasterizeBand(void* arg, int band)
     }
 }
 
+// A draw of a batch that copies its picture into the clear's target.
+bool CoversWithCopies(const BandDraw& w, const RasterSurface& target)
+{
+    if (w.rowDraw || w.job.target.pixels != target.pixels)
+        return false;
+    if (w.kept) // a kept copy: its words are written as they are where all are opaque
+        return std::all_of(w.kept->segments.begin(), w.kept->segments.end(),
+                           [](const KeptSegment& s) { return s.opaque; });
+    return w.assembly == Assembly::List && CopiesPicture(w.job, w.v, w.count, w.flat);
+}
+
 // Bytes of target rows a band holds at most: a band stays in the processor's
 // own cache while every triangle over it is drawn, instead of each thin line
 // fetching its rows anew. At least kMinBandRows a band, and enough bands
@@ -2355,11 +2478,13 @@ constexpr int kBandBytes = 128 * 1024;
 constexpr int64_t kBandTriangles = 4;
 constexpr int kMinBandRows = 4;
 constexpr int kBandsPerThread = 4;
+constexpr int kClearBandRows = 256;
 
 // Draws the draws in order into one target; those that together cover at
 // least splitPixels go band by band, the bands shared among the threads
 // from kShareFactor times that.
-void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t splitPixels)
+void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t splitPixels,
+                    const RasterClear* clear = nullptr)
 {
     // The caller's thread only: the context is used from one thread.
     static thread_local std::vector<int32_t> rows, firstTriangle;
@@ -2377,6 +2502,13 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
             pitch = std::max(pitch, draws[i].job.target.pitch);
         }
         firstTriangle.push_back(static_cast<int32_t>(rows.size() / 2));
+        if (clear) {
+            // The clear's rows are all the target's, and its pixels count.
+            row0 = std::min(row0, 0);
+            row1 = std::max(row1, clear->target.height);
+            pixels += static_cast<double>(clear->target.width) * clear->target.height;
+            pitch = std::max(pitch, clear->target.pitch);
+        }
         const int span = row1 > row0 ? row1 - row0 : 0; // nothing measured leaves them apart
         int bandRows = std::max(kMinBandRows, kBandBytes / std::max(4 * pitch, 1));
         // A triangle over several bands is set up in each: bands keep to a
@@ -2389,6 +2521,9 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
             }
         if (counted > 0)
             bandRows = std::max<int>(bandRows, static_cast<int>(kBandTriangles * tall / counted));
+        // A clear's bands keep the copies' rows in cache while it fills around them.
+        if (clear)
+            bandRows = std::min(bandRows, kClearBandRows);
         const bool share = workers > 1 && pixels >= static_cast<double>(splitPixels) * kShareFactor;
         if (share)
             bandRows = std::max(kMinBandRows, std::min(bandRows, span / (workers * kBandsPerThread)));
@@ -2398,7 +2533,9 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
             bands.bandRows = bandRows;
             bands.count = (span + bandRows - 1) / bandRows;
             bands.Sort(rows);
-            BandedDraws d{draws, n, firstTriangle.data(), &bands};
+            BandedDraws d{draws, n, firstTriangle.data(), &bands, clear, 0};
+            while (clear && d.covering < n && CoversWithCopies(draws[d.covering], clear->target))
+                d.covering++;
             if (share)
                 threads->Run(RasterizeBand, &d, bands.count);
             else
@@ -2407,6 +2544,8 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
             return;
         }
     }
+    if (clear)
+        FillWords(clear->target.pixels, static_cast<size_t>(clear->target.pitch) * clear->target.height, clear->word);
     for (int i = 0; i < n; i++) {
         const BandDraw& w = draws[i];
         if (w.kept)
@@ -2428,10 +2567,15 @@ void Rasterize(const RasterJob& job, const RasterVertex* v, int count, Assembly 
 
 } // namespace
 
-void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t splitPixels)
+void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t splitPixels, const RasterClear* clear)
 {
-    if (n <= 0)
+    if (clear && !clear->target.pixels)
+        clear = nullptr;
+    if (n <= 0) {
+        if (clear)
+            RasterizeDraws(nullptr, 0, bands, splitPixels, clear);
         return;
+    }
     // A batch holds whole triangles; the bands' row bookkeeping counts on it.
     for (int i = 0; i < n; i++)
         TVL_ASSERT(runs[i].kept || runs[i].rows || (runs[i].count >= 0 && runs[i].count % 3 == 0));
@@ -2442,7 +2586,36 @@ void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t spl
         draws.push_back(
             BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat, runs[i].kept,
                      runs[i].rows});
-    RasterizeDraws(draws.data(), n, bands, splitPixels);
+    RasterizeDraws(draws.data(), n, bands, splitPixels, clear);
+}
+
+void SkipCoveredClears(bool on)
+{
+    g_skipCovered.store(on ? 1 : 0);
+}
+
+bool SkippingCoveredClears()
+{
+    return SwitchedOn(g_skipCovered, "TVL_SKIP_COVERED_CLEARS");
+}
+
+bool SwitchedOn(std::atomic<int>& state, const char* variable)
+{
+    int on = state.load(std::memory_order_relaxed);
+    if (on < 0) {
+        const char* value = std::getenv(variable);
+        on = value && std::strcmp(value, "0") == 0 ? 0 : 1;
+        state.store(on);
+    }
+    return on != 0;
+}
+
+bool CopiesPicture(const RasterJob& job, const RasterVertex* vertices, int count, bool flat)
+{
+    const RasterTexture& t = job.texture;
+    return job.pass.program == PixelProgram::Textured &&
+           (job.pass.blend == BlendMode::Over || job.pass.blend == BlendMode::OverStraight) && flat && count >= 3 &&
+           vertices && vertices[0].colour == 0xFFFFFFFFu && t.opaque && t.texels && t.width > 0 && t.height > 0;
 }
 
 void RasterizeTriangleSources(const RasterJob& job, const RasterVertex* triangle)

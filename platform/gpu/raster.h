@@ -5,6 +5,7 @@
 // repeatable. Internal to platform/gpu.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -127,6 +128,7 @@ public:
     virtual ~RasterRowDraw() = default;
     virtual void Rows(const RasterSurface& target, int y0, int y1) const = 0;
     int row0 = 0, row1 = 0;
+    int col0 = INT32_MIN, col1 = INT32_MAX; // the columns it may change, when known
     double pixels = 0; // about how many it changes
 };
 
@@ -143,11 +145,36 @@ struct RasterRun {
     const RasterRowDraw* rows = nullptr;
 };
 
-// Draws the runs in order into one target. When together they cover at least
-// splitPixels, their rows are cut into bands, each band drawing every run's
-// triangles over its rows in the runs' order; from kShareFactor times that,
-// the bands are shared among the bands' threads.
-void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t splitPixels);
+// A clear of a whole target waiting to be drawn before a batch's runs.
+struct RasterClear {
+    RasterSurface target;
+    uint32_t word = 0;
+};
+
+// Draws the runs in order into one target, after the clear when given one.
+// When together they cover at least splitPixels, their rows are cut into
+// bands, each band drawing every run's triangles over its rows in the runs'
+// order; from kShareFactor times that, the bands are shared among the bands'
+// threads. A clear goes band by band too, leaving out the pixels that the
+// batch's first runs cover with opaque copies of a picture (map tiles): those
+// write every pixel they cover whatever lies below, and nothing reads the
+// target before them.
+void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t splitPixels,
+                   const RasterClear* clear = nullptr);
+
+// Off: a clear fills every pixel before the runs (tests compare both). On
+// unless TVL_SKIP_COVERED_CLEARS is 0.
+void SkipCoveredClears(bool on);
+bool SkippingCoveredClears();
+
+// A shortcut's switch: state is -1 until read, then 1 unless the environment
+// variable is "0" (or 0 or 1 as set since).
+bool SwitchedOn(std::atomic<int>& state, const char* variable);
+
+// Whether a draw writes, over every pixel it covers, its picture's texel
+// whatever the target holds there: textured, one colour of full white, from
+// a picture without transparency.
+bool CopiesPicture(const RasterJob& job, const RasterVertex* vertices, int count, bool flat);
 
 // The source words one textured triangle of one colour (job.pass.program
 // Textured) would blend Over into job.target, written there as they are

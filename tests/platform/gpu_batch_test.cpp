@@ -31,25 +31,6 @@ std::vector<uint32_t> Glyphs(int side)
     return texels;
 }
 
-// A texture the CPU rewrites between draws.
-ID3D11ShaderResourceView* DynamicTexture(TestDevice& gpu, int side, ID3D11Texture2D** texture)
-{
-    D3D11_TEXTURE2D_DESC d{};
-    d.Width = d.Height = static_cast<UINT>(side);
-    d.MipLevels = d.ArraySize = 1;
-    d.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    d.SampleDesc.Count = 1;
-    d.Usage = D3D11_USAGE_DYNAMIC;
-    d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    std::vector<uint32_t> texels(static_cast<size_t>(side) * side, 0xFF0000FFu);
-    D3D11_SUBRESOURCE_DATA init{texels.data(), static_cast<UINT>(side * 4), 0};
-    ID3D11ShaderResourceView* view = nullptr;
-    if (SUCCEEDED(gpu.device->CreateTexture2D(&d, &init, texture)))
-        gpu.device->CreateShaderResourceView(*texture, nullptr, &view);
-    return view;
-}
-
 void Fill(TestDevice& gpu, ID3D11Texture2D* texture, int side, uint32_t word)
 {
     D3D11_MAPPED_SUBRESOURCE m;
@@ -126,7 +107,7 @@ std::vector<uint32_t> ManySmallDraws(int batchVertices, int threads, int64_t spl
     }
     // A texture rewritten between two draws that use it: each shows its own content.
     ID3D11Texture2D* dynamicTexture = nullptr;
-    ID3D11ShaderResourceView* dynamic = DynamicTexture(gpu, 8, &dynamicTexture);
+    ID3D11ShaderResourceView* dynamic = gpu.MakeDynamicTexture(8, 0xFF0000FFu, &dynamicTexture);
     gpu.Quad("Render", 10, 150, 40, 180, 0xFFFFFFFFu, dynamic);
     Fill(gpu, dynamicTexture, 8, 0xFF00FF00u);
     gpu.Quad("Render", 30, 160, 60, 190, 0xFFFFFFFFu, dynamic);

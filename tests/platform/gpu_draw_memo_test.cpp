@@ -22,19 +22,6 @@ std::vector<uint32_t> Pixels(TestDevice& gpu)
     return p;
 }
 
-// A picture with every kind of texel: opaque, clear and partly transparent
-// stretches, so the sampler's clear, solid and mixed paths all run.
-std::vector<uint32_t> SpriteTexels(int side)
-{
-    std::vector<uint32_t> t(static_cast<size_t>(side) * side);
-    for (int y = 0; y < side; y++)
-        for (int x = 0; x < side; x++) {
-            uint32_t a = x < side / 4 ? 0 : x < side / 2 ? 255 : static_cast<uint32_t>((x * 37 + y * 11) % 256);
-            t[static_cast<size_t>(y) * side + x] = (a << 24) | ((x * 7) & 0xFF) << 16 | ((y * 9) & 0xFF) << 8 | 0x40;
-        }
-    return t;
-}
-
 std::vector<uint32_t> OpaqueTexels(int side)
 {
     std::vector<uint32_t> t(static_cast<size_t>(side) * side);
@@ -69,7 +56,7 @@ struct Textures {
     ID3D11ShaderResourceView* sprite = nullptr;
     ID3D11ShaderResourceView* opaque = nullptr;
     explicit Textures(TestDevice& gpu)
-        : sprite(gpu.MakeTexture(32, 32, SpriteTexels(32))), opaque(gpu.MakeTexture(40, 40, OpaqueTexels(40)))
+        : sprite(gpu.MakeTexture(32, 32, MixedAlphaTexels(32))), opaque(gpu.MakeTexture(40, 40, OpaqueTexels(40)))
     {
     }
     ~Textures()
@@ -168,18 +155,9 @@ TEST_F(GpuDrawMemoTest, AWrittenTextureIsSampledAgain)
 {
     TestDevice gpu(kW, kH);
     ASSERT_TRUE(gpu.Ready());
-    D3D11_TEXTURE2D_DESC d{};
-    d.Width = d.Height = 16;
-    d.MipLevels = d.ArraySize = 1;
-    d.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    d.SampleDesc.Count = 1;
-    d.Usage = D3D11_USAGE_DYNAMIC;
-    d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     ID3D11Texture2D* texture = nullptr;
-    ID3D11ShaderResourceView* view = nullptr;
-    ASSERT_TRUE(SUCCEEDED(gpu.device->CreateTexture2D(&d, nullptr, &texture)));
-    ASSERT_TRUE(SUCCEEDED(gpu.device->CreateShaderResourceView(texture, nullptr, &view)));
+    ID3D11ShaderResourceView* view = gpu.MakeDynamicTexture(16, 0, &texture);
+    ASSERT_NE(view, nullptr);
     auto fill = [&](uint32_t word) {
         D3D11_MAPPED_SUBRESOURCE m;
         ASSERT_TRUE(SUCCEEDED(gpu.context->Map(texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &m)));
@@ -253,7 +231,7 @@ TEST(GpuDrawMemoBatch, KeptPicturesAmongFreshDrawsInBandsAndOnThreads)
             TestDevice gpu(w, h);
             GpuRasterThreadsForNewDevices(0, -1);
             ASSERT_TRUE(gpu.Ready());
-            ID3D11ShaderResourceView* sprite = gpu.MakeTexture(32, 32, SpriteTexels(32));
+            ID3D11ShaderResourceView* sprite = gpu.MakeTexture(32, 32, MixedAlphaTexels(32));
             ID3D11ShaderResourceView* opaque = gpu.MakeTexture(40, 40, OpaqueTexels(40));
             auto drawn = [&](bool keep, int moved) {
                 GpuKeepRepeatedDraws(keep);

@@ -169,3 +169,32 @@ ID3D11ShaderResourceView* TestDevice::MakeTexture(int w, int h, const std::vecto
     tex->Release();
     return view;
 }
+
+ID3D11ShaderResourceView* TestDevice::MakeDynamicTexture(int side, uint32_t fill, ID3D11Texture2D** texture)
+{
+    D3D11_TEXTURE2D_DESC d{};
+    d.Width = d.Height = static_cast<UINT>(side);
+    d.MipLevels = d.ArraySize = 1;
+    d.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    d.SampleDesc.Count = 1;
+    d.Usage = D3D11_USAGE_DYNAMIC;
+    d.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    d.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    std::vector<uint32_t> texels(static_cast<size_t>(side) * side, fill);
+    D3D11_SUBRESOURCE_DATA init{texels.data(), static_cast<UINT>(side * 4), 0};
+    ID3D11ShaderResourceView* view = nullptr;
+    if (SUCCEEDED(device->CreateTexture2D(&d, &init, texture)))
+        device->CreateShaderResourceView(*texture, nullptr, &view);
+    return view;
+}
+
+std::vector<uint32_t> MixedAlphaTexels(int side)
+{
+    std::vector<uint32_t> t(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) {
+            uint32_t a = x < side / 4 ? 0 : x < side / 2 ? 255 : static_cast<uint32_t>((x * 37 + y * 11) % 256);
+            t[static_cast<size_t>(y) * side + x] = (a << 24) | ((x * 7) & 0xFF) << 16 | ((y * 9) & 0xFF) << 8 | 0x40;
+        }
+    return t;
+}

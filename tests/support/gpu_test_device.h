@@ -44,6 +44,8 @@ public:
     // An RGBA8 texture (shader resource, optionally render target) from words.
     ID3D11ShaderResourceView* MakeTexture(int w, int h, const std::vector<uint32_t>& texels,
                                           ID3D11RenderTargetView** target = nullptr);
+    // A side x side texture of fill words that the CPU may rewrite (Map).
+    ID3D11ShaderResourceView* MakeDynamicTexture(int side, uint32_t fill, ID3D11Texture2D** texture);
 
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
@@ -60,6 +62,10 @@ private:
     bool ready_ = false;
     ID3D11Resource* currentTarget_ = nullptr;
 };
+
+// A picture with every kind of texel: opaque, clear and partly transparent
+// stretches, so the sampler's clear, solid and mixed paths all run.
+std::vector<uint32_t> MixedAlphaTexels(int side);
 
 // A swap chain description for a window-less w x h back buffer.
 DXGI_SWAP_CHAIN_DESC HeadlessSwapChainDesc(UINT width, UINT height);

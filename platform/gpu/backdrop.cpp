@@ -1,0 +1,342 @@
+// The backdrop of a frame (see backdrop.h).
+#include "platform/gpu/backdrop.h"
+
+#include "platform/gpu/raster_bands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::atomic<int> g_enabled{-1}; // -1: not read from the environment yet
+
+// Copies of more words than this share their rows among the raster threads.
+constexpr size_t kSharedWords = size_t{1} << 18;
+
+template <class T>
+void AddBytes(std::string& key, const T& value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Rows [y0, y1) of one surface copied to another, cell columns given by
+// cells (one byte a column, or null for every column) or whole.
+struct RowCopy {
+    const uint32_t* from;
+    uint32_t* to;
+    int width, height, cols, cell;
+    const uint8_t* dirty; // cols x rows of cells, or null: all
+    int parts;
+};
+
+void CopyCellRow(const RowCopy& c, int cellRow)
+{
+    const int y0 = cellRow * c.cell, y1 = std::min(y0 + c.cell, c.height);
+    if (!c.dirty) {
+        const size_t first = static_cast<size_t>(y0) * c.width, n = static_cast<size_t>(y1 - y0) * c.width;
+        std::memcpy(c.to + first, c.from + first, n * 4);
+        return;
+    }
+    const uint8_t* cells = c.dirty + static_cast<size_t>(cellRow) * c.cols;
+    for (int k = 0; k < c.cols;) {
+        if (!cells[k]) {
+            k++;
+            continue;
+        }
+        int end = k + 1;
+        while (end < c.cols && cells[end])
+            end++;
+        const int x0 = k * c.cell, x1 = std::min(end * c.cell, c.width);
+        for (int y = y0; y < y1; y++) {
+            const size_t at = static_cast<size_t>(y) * c.width + x0;
+            std::memcpy(c.to + at, c.from + at, static_cast<size_t>(x1 - x0) * 4);
+        }
+        k = end;
+    }
+}
+
+void CopyPart(void* arg, int part)
+{
+    const RowCopy& c = *static_cast<const RowCopy*>(arg);
+    const int rows = (c.height + c.cell - 1) / c.cell;
+    for (int r = rows * part / c.parts, end = rows * (part + 1) / c.parts; r < end; r++)
+        CopyCellRow(c, r);
+}
+
+void CopyRows(RowCopy c, size_t words, RasterBands* bands)
+{
+    const int threads = bands ? bands->Threads() : 1;
+    c.parts = threads < 2 || words < kSharedWords ? 1 : threads;
+    if (c.parts == 1)
+        CopyPart(&c, 0);
+    else
+        bands->Run(CopyPart, &c, c.parts);
+}
+
+} // namespace
+
+void Backdrop::Begin(const void* target, uint64_t id, int width, int height, uint32_t word)
+{
+    // What the frame before drew after its clear is what this one may keep.
+    std::swap(lastSequence_, key_);
+    std::swap(lastStarts_, starts_);
+    starts_.clear();
+    differs_ = false;
+    capturing_ = true;
+    recording_ = true;
+    target_ = target;
+    id_ = id;
+    width_ = width;
+    height_ = height;
+    key_.clear();
+    AddBytes(key_, id);
+    AddBytes(key_, width);
+    AddBytes(key_, height);
+    AddBytes(key_, word);
+    header_ = key_.size();
+    sameClear_ = StartsWith(lastSequence_, key_);
+    // A fill costs about half what a copy of as many words does.
+    cost_ = static_cast<double>(width) * height / 2;
+}
+
+void Backdrop::AddDraw(const BackdropDraw& d)
+{
+    starts_.push_back(key_.size());
+    AddBytes(key_, d.textureId);
+    AddBytes(key_, d.textureWrites);
+    const RasterJob& job = *d.job;
+    for (int edge : {job.clipX0, job.clipY0, job.clipX1, job.clipY1, d.count})
+        AddBytes(key_, edge);
+    const PassState& pass = job.pass;
+    AddBytes(key_, pass.program);
+    AddBytes(key_, pass.blend);
+    AddBytes(key_, pass.sampler);
+    AddBytes(key_, pass.dashOn);
+    AddBytes(key_, pass.dashOff);
+    AddBytes(key_, job.cull);
+    if (job.pass.program == PixelProgram::Terrain && job.terrain)
+        AddBytes(key_, *job.terrain);
+    static_assert(sizeof(RasterVertex) == 24, "vertices go into the key as their bytes");
+    key_.append(reinterpret_cast<const char*>(d.vertices), sizeof(RasterVertex) * static_cast<size_t>(d.count));
+}
+
+bool Backdrop::StartsWith(const std::string& whole, const std::string& part)
+{
+    return whole.size() >= part.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+bool Backdrop::SameAsBefore() const
+{
+    const size_t i = starts_.size() - 1;
+    if (!sameClear_ || i >= lastStarts_.size())
+        return false;
+    const size_t from = lastStarts_[i];
+    const size_t to = i + 1 < lastStarts_.size() ? lastStarts_[i + 1] : lastSequence_.size();
+    const size_t n = key_.size() - starts_[i];
+    return to - from == n && lastSequence_.compare(from, n, key_, starts_[i], n) == 0;
+}
+
+Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
+{
+    // A backdrop of more than that is rare; its key would cost more than it saves.
+    if (key_.size() + sizeof(RasterVertex) * static_cast<size_t>(d.count) > kSequenceBytes)
+        return Offered::Refuse;
+    const size_t before = key_.size();
+    AddDraw(d);
+    if (kept_ && keptTarget_ == target_ && keptId_ == id_ && StartsWith(keptKey_, key_)) {
+        cost_ += DrawnPixels(d);
+        return key_.size() == keptKey_.size() ? Offered::JoinAndEnd : Offered::Join;
+    }
+    // Copies join always (the tiles of a view that moved); any other draw
+    // while each draw that is no copy was the frame before's in its place.
+    const bool same = SameAsBefore();
+    if (d.copy || same) {
+        differs_ = differs_ || !same;
+        cost_ += DrawnPixels(d);
+        return Offered::Join;
+    }
+    key_.resize(before);
+    starts_.pop_back();
+    return Offered::Refuse;
+}
+
+Backdrop::Outcome Backdrop::End()
+{
+    capturing_ = false;
+    drawnAgain_ = false;
+    // A clear alone is cheaper drawn than copied back.
+    const bool draws = key_.size() > header_;
+    Outcome o = Outcome::Draw;
+    if (draws && kept_ && keptTarget_ == target_ && keptId_ == id_ && keptKey_ == key_) {
+        keptCost_ = cost_;
+        if (static_cast<double>(ChangedWords()) <= cost_) {
+            o = Outcome::Reuse;
+        } else {
+            // Drawn again, cheaper than copying back most of the screen: they
+            // leave the kept pixels once more.
+            std::fill(dirty_.begin(), dirty_.end(), 0);
+            dirtyCells_ = 0;
+            allDirty_ = false;
+            keptCost_ = cost_;
+            keepKey_ = key_;
+            drawnAgain_ = true;
+            return o;
+        }
+    } else if (draws && (!differs_ || reuses_ >= kSteadyReuses)) {
+        o = Outcome::DrawAndKeep; // as the frame before, or after a still view: it stays a while
+    }
+    if (o != Outcome::Reuse)
+        MarkAll(target_); // drawn over whatever was kept
+    reuses_ = o == Outcome::Reuse ? reuses_ + 1 : o == Outcome::DrawAndKeep ? 0 : reuses_;
+    keepKey_ = key_;
+    return o;
+}
+
+void Backdrop::Record(const BackdropDraw& d)
+{
+    if (!recording_)
+        return;
+    if (key_.size() > kSequenceBytes) {
+        recording_ = false;
+        return;
+    }
+    AddDraw(d);
+}
+
+void Backdrop::Keep(const uint32_t* pixels, RasterBands* bands)
+{
+    const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    pixels_.resize(n);
+    CopyRows(RowCopy{pixels, pixels_.data(), width_, height_, 0, kCell, nullptr, 1}, n, bands);
+    kept_ = true;
+    keptTarget_ = target_;
+    keptId_ = id_;
+    keptKey_ = keepKey_;
+    cols_ = (width_ + kCell - 1) / kCell;
+    rows_ = (height_ + kCell - 1) / kCell;
+    dirty_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), 0);
+    dirtyCells_ = 0;
+    allDirty_ = false;
+    keptCost_ = cost_;
+}
+
+size_t Backdrop::ChangedWords() const
+{
+    return allDirty_ ? pixels_.size() : dirtyCells_ * static_cast<size_t>(kCell) * kCell;
+}
+
+double Backdrop::DrawnPixels(const BackdropDraw& d) const
+{
+    const RasterJob& job = *d.job;
+    double pixels = 0;
+    for (int t = 0; t + 3 <= d.count; t += 3) {
+        const RasterVertex *a = d.vertices + t, *b = a + 1, *c = a + 2;
+        const double x0 = std::max<double>(std::min({a->x, b->x, c->x}), job.clipX0);
+        const double x1 = std::min<double>(std::max({a->x, b->x, c->x}), job.clipX1);
+        const double y0 = std::max<double>(std::min({a->y, b->y, c->y}), job.clipY0);
+        const double y1 = std::min<double>(std::max({a->y, b->y, c->y}), job.clipY1);
+        if (!(x0 < x1 && y0 < y1))
+            continue; // outside, or not finite
+        const double area = std::fabs((double(b->x) - a->x) * (double(c->y) - a->y) -
+                                      (double(c->x) - a->x) * (double(b->y) - a->y)) / 2;
+        pixels += std::min(area, (x1 - x0) * (y1 - y0));
+    }
+    return pixels;
+}
+
+void Backdrop::Restore(uint32_t* pixels, RasterBands* bands)
+{
+    if (!kept_)
+        return;
+    const size_t words = ChangedWords();
+    if (words > 0)
+        CopyRows(RowCopy{pixels_.data(), pixels, width_, height_, cols_, kCell, allDirty_ ? nullptr : dirty_.data(), 1},
+                 words, bands);
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+    dirtyCells_ = 0;
+    allDirty_ = false;
+}
+
+void Backdrop::Mark(const void* target, int x0, int y0, int x1, int y1)
+{
+    if (!Tracking(target) || allDirty_)
+        return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_);
+    y1 = std::min(y1, height_);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const int c0 = x0 / kCell, c1 = (x1 - 1) / kCell, r0 = y0 / kCell, r1 = (y1 - 1) / kCell;
+    for (int r = r0; r <= r1; r++)
+        MarkCells(r, c0, c1);
+}
+
+void Backdrop::MarkCells(int row, int c0, int c1)
+{
+    uint8_t* cell = dirty_.data() + static_cast<size_t>(row) * cols_;
+    for (int c = c0; c <= c1; c++) {
+        dirtyCells_ += cell[c] ^ 1u;
+        cell[c] = 1;
+    }
+    // Once copying back would cost more than drawing the backdrop again, the
+    // frame draws it again: where else it changes does not matter then.
+    if (static_cast<double>(dirtyCells_) * kCell * kCell > keptCost_)
+        allDirty_ = true;
+}
+
+void Backdrop::MarkAll(const void* target)
+{
+    if (Tracking(target))
+        allDirty_ = true;
+}
+
+void Backdrop::MarkTriangles(const void* target, const RasterJob& job, const RasterVertex* v, int count)
+{
+    if (!Tracking(target) || allDirty_)
+        return;
+    auto edge = [](double e, int lo, int hi) { return static_cast<int>(std::clamp(e, double(lo), double(hi))); };
+    for (int t = 0; t + 3 <= count; t += 3) {
+        double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+        bool finite = true;
+        for (int k = t; k < t + 3; k++) {
+            finite = finite && std::isfinite(v[k].x) && std::isfinite(v[k].y);
+            minX = std::min<double>(minX, v[k].x);
+            maxX = std::max<double>(maxX, v[k].x);
+            minY = std::min<double>(minY, v[k].y);
+            maxY = std::max<double>(maxY, v[k].y);
+        }
+        if (!finite) // such a triangle draws nothing
+            continue;
+        // The pixels whose centres it can cover, a pixel to spare each side.
+        Mark(target, edge(std::floor(minX) - 1, job.clipX0, job.clipX1), edge(std::floor(minY) - 1, job.clipY0, job.clipY1),
+             edge(std::ceil(maxX) + 1, job.clipX0, job.clipX1), edge(std::ceil(maxY) + 1, job.clipY0, job.clipY1));
+    }
+}
+
+void Backdrop::MarkKept(const void* target, const KeptSources& kept)
+{
+    if (!Tracking(target) || allDirty_)
+        return;
+    for (const KeptSegment& s : kept.segments) {
+        if (s.y < 0 || s.y >= height_ || s.n <= 0)
+            continue;
+        const int x0 = std::max(s.x, 0), x1 = std::min(s.x + s.n, width_);
+        if (x0 < x1)
+            MarkCells(s.y / kCell, x0 / kCell, (x1 - 1) / kCell);
+        if (allDirty_)
+            return;
+    }
+}
+
+void Backdrop::Enable(bool on)
+{
+    g_enabled.store(on ? 1 : 0);
+}
+
+bool Backdrop::Enabled()
+{
+    return SwitchedOn(g_enabled, "TVL_KEEP_BACKDROP");
+}

@@ -1,0 +1,248 @@
+// A frame's clear waits for the tiles drawn after it and leaves out what they
+// cover; a clear and tiles (and what follows them) that are the same as the
+// frame before's are not drawn again, only the parts later draws changed are
+// copied back. Either way every frame has the bytes of the frame drawn with
+// neither: on one and three raster threads, north up and turned, the view
+// still and moving.
+#include "platform/gpu/gpu_inspect.h"
+#include "tests/support/gpu_test_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 480, kH = 320, kTile = 64;
+
+std::vector<uint32_t> OpaqueTexels(int side, uint32_t seed)
+{
+    std::vector<uint32_t> t(static_cast<size_t>(side) * side);
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
+            t[static_cast<size_t>(y) * side + x] =
+                0xFF000000u | (((x ^ y) * 5 + seed) & 0xFF) << 16 | ((x * 3 + seed) & 0xFF) << 8 | ((y + seed) & 0xFF);
+    return t;
+}
+
+struct Pictures {
+    std::vector<ID3D11ShaderResourceView*> tiles;
+    ID3D11ShaderResourceView* sprite = nullptr;
+    explicit Pictures(TestDevice& gpu)
+    {
+        for (uint32_t k = 0; k < 4; k++)
+            tiles.push_back(gpu.MakeTexture(kTile, kTile, OpaqueTexels(kTile, 40 * k)));
+        sprite = gpu.MakeTexture(32, 32, MixedAlphaTexels(32));
+    }
+    ~Pictures()
+    {
+        for (ID3D11ShaderResourceView* t : tiles)
+            t->Release();
+        sprite->Release();
+    }
+};
+
+// The quad [x0, x1) x [y0, y1) turned by angle about the target's centre.
+void TurnedQuad(TestDevice& gpu, ID3D11ShaderResourceView* texture, float x0, float y0, float x1, float y1,
+                float angle, uint32_t colour)
+{
+    const float ox = kW / 2.0f, oy = kH / 2.0f, c = std::cos(angle), s = std::sin(angle);
+    auto at = [&](float x, float y, float u, float v) {
+        return gpu.At(ox + (x - ox) * c - (y - oy) * s, oy + (x - ox) * s + (y - oy) * c, colour, u, v);
+    };
+    gpu.Draw("Render", D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP,
+             {at(x0, y1, 0, 1), at(x0, y0, 0, 0), at(x1, y1, 1, 1), at(x1, y0, 1, 0)}, texture);
+}
+
+enum class View { Still, Moving };
+
+// The map's offset in frame f: still, or moving by fractions and whole
+// pixels, holding a place one to four frames.
+void Offset(View view, int frame, float* dx, float* dy)
+{
+    static const float moves[][2] = {{0, 0},          {0.25f, 0.5f}, {1.25f, 0.5f},  {3.25f, -1.0f},
+                                     {3.5f, -1.75f}, {4.5f, -1.75f}, {4.75f, -2.0f}};
+    static const int place[] = {0, 0, 0, 0, 1, 1, 1, 2, 3, 3, 3, 3, 4, 5, 5, 5, 6, 6};
+    const int k = view == View::Still ? 0 : place[frame % (sizeof place / sizeof place[0])];
+    *dx = moves[k][0];
+    *dy = moves[k][1];
+}
+
+// One frame: the clear, a grid of tiles over most of the target (one cell
+// left out, the edges past the target), then a bezel-like picture, a
+// sprite that stays, a triangle that moves every frame and a tinted tile.
+void DrawFrame(TestDevice& gpu, const Pictures& p, int frame, View view, float angle)
+{
+    float dx = 0, dy = 0;
+    Offset(view, frame, &dx, &dy);
+    const float c[4] = {0.8f, 0.9f, 0.6f, 1.0f};
+    gpu.context->ClearRenderTargetView(gpu.backView, c);
+    for (int row = -1; row < kH / kTile + 1; row++)
+        for (int col = -1; col < kW / kTile + 1; col++) {
+            if (row == 2 && col == 3)
+                continue; // a hole in the map, the clear shows
+            const float x = col * kTile + dx - 20, y = row * kTile + dy - 10;
+            TurnedQuad(gpu, p.tiles[static_cast<size_t>((row + col + 8) % 4)], x, y, x + kTile, y + kTile, angle,
+                       0xFFFFFFFFu);
+        }
+    gpu.Quad("Render", 0, 0, kW, 24, 0xFFFFFFFFu, p.sprite);         // a band over the top
+    gpu.Quad("Render", 300, 200, 332, 232, 0xFFFFFFFFu, p.sprite);   // a symbol that stays
+    const float t = static_cast<float>(frame) * 7.0f;
+    gpu.Draw("Render1", D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST,
+             {gpu.At(40 + t, 60, 0xC00000FFu), gpu.At(90 + t, 80, 0xC000FF00u), gpu.At(50 + t, 130, 0xC0FF0000u)});
+    gpu.Quad("Render", 100, 150 + (frame % 3), 180, 230, 0x80FFFFFFu, p.tiles[1]); // tinted: no copy
+}
+
+std::vector<uint32_t> Pixels(TestDevice& gpu)
+{
+    std::vector<uint32_t> p;
+    int w = 0, h = 0;
+    EXPECT_TRUE(GpuReadPixels(gpu.backBuffer, &p, &w, &h));
+    return p;
+}
+
+struct Switches {
+    bool skipCovered, keepBackdrops;
+};
+
+// The frames of a run on a device of its own.
+std::vector<std::vector<uint32_t>> Frames(int threads, View view, float angle, Switches s, int count,
+                                          long* reuses = nullptr)
+{
+    GpuRasterThreadsForNewDevices(threads);
+    GpuSkipCoveredClears(s.skipCovered);
+    GpuKeepBackdrops(s.keepBackdrops);
+    std::vector<std::vector<uint32_t>> frames;
+    {
+        TestDevice gpu(kW, kH);
+        EXPECT_TRUE(gpu.Ready());
+        if (!gpu.Ready())
+            return frames;
+        Pictures p(gpu);
+        for (int f = 0; f < count; f++) {
+            DrawFrame(gpu, p, f, view, angle);
+            frames.push_back(Pixels(gpu));
+        }
+        if (reuses)
+            *reuses = GpuBackdropReuses(gpu.context);
+    }
+    GpuRasterThreadsForNewDevices(0);
+    return frames;
+}
+
+class GpuBackdropTest : public ::testing::TestWithParam<int> {
+protected:
+    void TearDown() override
+    {
+        GpuSkipCoveredClears(true);
+        GpuKeepBackdrops(true);
+    }
+
+    void ExpectAsDrawnInFull(View view, float angle)
+    {
+        const int threads = GetParam(), count = 18;
+        const auto plain = Frames(threads, view, angle, {false, false}, count);
+        ASSERT_EQ(plain.size(), static_cast<size_t>(count));
+        const auto skipped = Frames(threads, view, angle, {true, false}, count);
+        long reuses = 0;
+        const auto kept = Frames(threads, view, angle, {true, true}, count, &reuses);
+        ASSERT_EQ(skipped.size(), plain.size());
+        ASSERT_EQ(kept.size(), plain.size());
+        for (int f = 0; f < count; f++) {
+            EXPECT_EQ(skipped[f], plain[f]) << "clear left out under the tiles, frame " << f;
+            EXPECT_EQ(kept[f], plain[f]) << "backdrop kept, frame " << f;
+        }
+        // The shortcut did run: the frames that repeat their tiles copy back.
+        EXPECT_GT(reuses, 0);
+    }
+};
+
+TEST_P(GpuBackdropTest, NorthUpStill) { ExpectAsDrawnInFull(View::Still, 0.0f); }
+TEST_P(GpuBackdropTest, NorthUpMoving) { ExpectAsDrawnInFull(View::Moving, 0.0f); }
+TEST_P(GpuBackdropTest, TurnedStill) { ExpectAsDrawnInFull(View::Still, 0.6f); }
+TEST_P(GpuBackdropTest, TurnedMoving) { ExpectAsDrawnInFull(View::Moving, -2.3f); }
+
+INSTANTIATE_TEST_SUITE_P(RasterThreads, GpuBackdropTest, ::testing::Values(1, 3));
+
+// A small backdrop under a layer over the whole screen that changes every
+// frame: drawing the backdrop again is cheaper than copying back the
+// screen, and leaves the kept pixels again for the frames after.
+TEST(GpuBackdrop, ASmallBackdropUnderAWholeScreenLayerIsDrawnAgain)
+{
+    for (int threads : {1, 3}) {
+        std::vector<std::vector<uint32_t>> runs[2];
+        for (bool keep : {false, true}) {
+            GpuRasterThreadsForNewDevices(threads);
+            GpuKeepBackdrops(keep);
+            TestDevice gpu(kW, kH);
+            ASSERT_TRUE(gpu.Ready());
+            Pictures p(gpu);
+            const float c[4] = {0.2f, 0.3f, 0.4f, 1.0f};
+            for (int f = 0; f < 8; f++) {
+                gpu.context->ClearRenderTargetView(gpu.backView, c);
+                gpu.Quad("Render", 10, 10, 10 + kTile, 10 + kTile, 0xFFFFFFFFu, p.tiles[0]);
+                gpu.Quad("Render1", 0, 0, kW, kH, 0x40000000u | static_cast<uint32_t>(f * 30));
+                runs[keep].push_back(Pixels(gpu));
+            }
+            GpuRasterThreadsForNewDevices(0);
+        }
+        GpuKeepBackdrops(true);
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (size_t f = 0; f < runs[0].size(); f++)
+            EXPECT_EQ(runs[1][f], runs[0][f]) << threads << " threads, frame " << f;
+    }
+}
+
+// A tile's texels written between frames, the clear colour changed, a frame
+// that draws only the clear, and a read of the target between the clear and
+// the tiles: each frame shows what it draws.
+TEST(GpuBackdrop, ChangesBetweenFramesShow)
+{
+    TestDevice gpu(kW, kH);
+    ASSERT_TRUE(gpu.Ready());
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11ShaderResourceView* view = gpu.MakeDynamicTexture(kTile, 0, &texture);
+    ASSERT_NE(view, nullptr);
+    auto fill = [&](uint32_t word) {
+        D3D11_MAPPED_SUBRESOURCE m;
+        ASSERT_TRUE(SUCCEEDED(gpu.context->Map(texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &m)));
+        for (int i = 0; i < kTile * kTile; i++)
+            static_cast<uint32_t*>(m.pData)[i] = word;
+        gpu.context->Unmap(texture, 0);
+    };
+    auto frame = [&](const float* clear, bool tiles) {
+        gpu.context->ClearRenderTargetView(gpu.backView, clear);
+        for (int y = 0; tiles && y < kH; y += kTile)
+            for (int x = 0; x < kW; x += kTile)
+                gpu.Quad("Render", x, y, x + kTile, y + kTile, 0xFFFFFFFFu, view);
+        gpu.Quad("Render1", 10, 10, 30, 30, 0xFF0000FFu);
+    };
+    const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    fill(0xFF00FF00u);
+    for (int f = 0; f < 4; f++) {
+        frame(black, true);
+        EXPECT_EQ(gpu.Pixel(200, 200), 0xFF00FF00u);
+        EXPECT_EQ(gpu.Pixel(20, 20), 0xFF0000FFu);
+    }
+    EXPECT_GT(GpuBackdropReuses(gpu.context), 0);
+    fill(0xFFFF0000u); // written: sampled again
+    frame(black, true);
+    EXPECT_EQ(gpu.Pixel(200, 200), 0xFFFF0000u);
+    frame(black, false); // the clear alone
+    EXPECT_EQ(gpu.Pixel(200, 200), 0xFF000000u);
+    EXPECT_EQ(gpu.Pixel(20, 20), 0xFF0000FFu);
+    frame(white, true);
+    frame(white, true);
+    frame(white, true);
+    EXPECT_EQ(gpu.Pixel(200, 200), 0xFFFF0000u);
+    EXPECT_EQ(gpu.Pixel(40, 40), 0xFFFF0000u);
+    // Read between the clear and the tiles: the clear is drawn by then.
+    gpu.context->ClearRenderTargetView(gpu.backView, white);
+    EXPECT_EQ(gpu.Pixel(200, 200), 0xFFFFFFFFu);
+    EXPECT_EQ(gpu.Pixel(20, 20), 0xFFFFFFFFu);
+    view->Release();
+    texture->Release();
+}
+
+} // namespace
