@@ -431,6 +431,7 @@ bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t
     if (GpuQueueRowDraw(context, std::make_unique<PlacedRows>(draw)))
         return true;
     context->Flush();
+    GpuNoteDirectWrite(context, clipX0_, draw.row0, clipX1_, draw.row1);
     RasterSurface target{texture->texels_.get(), width_, height_, width_};
     draw.Rows(target, INT32_MIN, INT32_MAX);
     return true;
@@ -444,6 +445,8 @@ void GpuKeptLayer::PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture,
 {
     Repeat& r = repeat_;
     context->Flush();
+    // Written here, not among the target's draws: a kept backdrop must know.
+    GpuNoteDirectWrite(context, clipX0_, draw.row0, clipX1_, draw.row1);
     uint32_t* texels = texture->texels_.get();
     const size_t pitch = static_cast<size_t>(width_);
     auto copy = [](uint32_t* to, const uint32_t* from, size_t n) {
