@@ -551,11 +551,11 @@ void MovedSince(const KeptView& view, const MapCentreOffset& now, float mapAngle
     *dy = mx * n + my * c;
 }
 
-// Whether the kept layer stands in for a fresh draw this frame, and the
-// whole pixels to move it by, and whether the map held still. While the map moves the layer goes to the
-// nearest whole pixel (at most half a pixel off); a map that holds still
-// shows a fresh draw's pixels, so a layer standing at a rounded place is
-// drawn again then.
+// Whether the kept layer stands in for a fresh draw this frame, the whole
+// pixels to move it by, and whether the map held still. While the map moves
+// the layer goes to the nearest whole pixel (at most half a pixel off); a
+// map that holds still shows a fresh draw's pixels, so a layer standing at
+// a rounded place is drawn again then.
 bool KeptPlacing(const KeptMapLayer& layer, KeptView* view, const LayerKey& key, float mapAngle, int* dx, int* dy,
                  bool* held)
 {
