@@ -180,7 +180,6 @@ void FetchSlot(int slotIndex)
 
 void FetchThread()
 {
-    pthread_setname_np(pthread_self(), "tvl-tile-fetch"); // as tools and tests see it
     std::unique_lock<std::mutex> hold(FetchLock);
     for (;;) {
         FetchQueued.wait(hold, [] { return !FetchQueue.empty() && RunningFetches.load() < FetchCap(); });
@@ -203,7 +202,10 @@ bool StartFetch(int slotIndex)
     std::lock_guard<std::mutex> hold(FetchLock);
     if (FetchThreads < FetchCap()) {
         try {
-            std::thread(FetchThread).detach();
+            std::thread fetcher(FetchThread);
+            // Named before the thread runs, so whoever counts the pool sees every thread it has.
+            pthread_setname_np(fetcher.native_handle(), "tvl-tile-fetch");
+            fetcher.detach();
             FetchThreads++;
         } catch (...) {
             // The runtime could not start another thread: the pool has enough to go on with.

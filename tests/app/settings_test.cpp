@@ -551,9 +551,6 @@ TEST_F(SettingsTest, AFullDiskKeepsTheSettingsFileWhole)
 // file and the folder it lies in on it.
 TEST_F(SettingsTest, OnAFullSmallDiskTheSettingsFileStaysWhole)
 {
-    // Threads do not cross a fork: a loader left busy by an earlier test of
-    // this process would be waited for in the child for ever.
-    StopTileLoader(nullptr);
     std::string failure;
     SmallDiskRun run = RunOnSmallDisk(system_, 1024 * 1024, [&]() -> std::string {
         // The working folder was the one the file system now covers.

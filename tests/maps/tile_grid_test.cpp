@@ -223,12 +223,12 @@ TEST_F(TileGridTest, GridsAreFetchedByTheSameFewThreadsNotOneATile)
         ASSERT_TRUE(BuildTileGrid(53.6, 10.0, 5, 5));
         for (int i = 0; i < 25; i++)
             ASSERT_GE(Filling().slots[i].texture.load(), 0) << "round " << round << ", slot " << i;
+        // The pool grows to NrOfThreads as fetches wait, and the next grid
+        // is fetched by the same threads.
         std::set<std::string> now = FetchThreads();
         if (round == 0)
             fetchers = now;
-        // 25 tiles a grid on a few threads, and the next grid on the same ones.
-        EXPECT_GE(now.size(), 1u) << "round " << round;
-        EXPECT_LE(now.size(), most) << "round " << round;
+        EXPECT_EQ(now.size(), most) << "round " << round;
         EXPECT_EQ(now, fetchers) << "round " << round;
     }
     EXPECT_EQ(GetRunningFetchCount(), 0);

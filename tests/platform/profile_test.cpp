@@ -4,6 +4,7 @@
 #include "platform/sync.h"
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_child.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -210,19 +210,16 @@ TEST_F(ProfileTest, NoticesAChangeByAnotherWriterOfTheSameSize)
 
 TEST_F(ProfileTest, InterruptedWriteLeavesTheOldFileWhole)
 {
-    const std::string before = "[S]\nk=old\nother=kept\n";
-    WriteFileText(ini, before);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    if (TestChildRole() == "writer") {
         SetProfileBeforeRenameHook([](const char*) { _exit(3); });
-        WritePrivateProfileStringA("S", "k", "new and much longer value", ini.c_str());
+        WritePrivateProfileStringA("S", "k", "new and much longer value", TestChildValue().c_str());
         _exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    const std::string before = "[S]\nk=old\nother=kept\n";
+    WriteFileText(ini, before);
+    TestChild child;
+    ASSERT_TRUE(child.Start("writer", ini));
+    EXPECT_EQ(child.Wait(), 3) << child.Output();
     EXPECT_EQ(ReadFileText(ini), before);
     EXPECT_EQ(Get("S", "k"), "old");
 }
@@ -245,30 +242,32 @@ TEST_F(ProfileTest, AReadOnlyFileIsNotWritten)
 
 TEST_F(ProfileTest, ReaderSeesOnlyWholeFilesWhileAnotherProcessWrites)
 {
-    WriteFileText(ini, "[Head]\nfirst=1\n[S]\nvalue=short\n[Tail]\nlast=yes\n");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    if (TestChildRole() == "writer") {
+        TellTestParent("go");
         for (int i = 0; i < 300; i++) {
             const char* value = i % 2 ? "short" : "a much longer value that moves the tail";
-            if (!WritePrivateProfileStringA("S", "value", value, ini.c_str()))
+            if (!WritePrivateProfileStringA("S", "value", value, TestChildValue().c_str()))
                 _exit(1);
         }
         _exit(0);
     }
+    WriteFileText(ini, "[Head]\nfirst=1\n[S]\nvalue=short\n[Tail]\nlast=yes\n");
+    TestChild child;
+    ASSERT_TRUE(child.Start("writer", ini));
+    ASSERT_EQ(child.Read(2), "go") << child.Output();
     int bad = 0;
-    int status = 0;
     int reads = 0;
-    while (waitpid(child, &status, WNOHANG) == 0 || reads < 10) {
+    // Reads as long as the writer writes: its pipe ends with it.
+    for (bool writing = true; writing || reads < 10; reads++) {
         std::string value = Get("S", "value");
         if (value != "short" && value != "a much longer value that moves the tail")
             bad++;
         if (Get("Tail", "last") != "yes" || Get("Head", "first") != "1")
             bad++;
-        reads++;
+        writing = !child.HasEnded();
     }
     EXPECT_EQ(bad, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(child.Wait(), 0) << child.Output();
     EXPECT_EQ(Get("S", "value"), "short");
 }
 

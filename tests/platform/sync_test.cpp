@@ -2,16 +2,15 @@
 #include "platform/sync.h"
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_child.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,44 +24,34 @@ protected:
     void SetUp() override { setenv("XDG_RUNTIME_DIR", locks.Path().c_str(), 1); }
 };
 
-// Runs body in a child process that reports through a pipe once it is ready,
-// then waits for the parent to end it.
-pid_t ChildThatHolds(const std::string& name)
+// The child's side of a test: the named objects of the test that started it,
+// in its runtime folder.
+bool InChild(const char* role)
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
-    pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-        char ok = WaitForSingleObject(mutex, INFINITE) == WAIT_OBJECT_0 ? 'y' : 'n';
-        if (write(ready[1], &ok, 1) != 1)
-            _exit(2);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char ok = 'n';
-    if (read(ready[0], &ok, 1) != 1 || ok != 'y') {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        child = -1;
-    }
-    close(ready[0]);
-    return child;
+    if (TestChildRole() != role)
+        return false;
+    setenv("XDG_RUNTIME_DIR", TestChildValue().c_str(), 1);
+    return true;
 }
 
 TEST_F(SyncTest, MutexOfAKilledProcessIsObtainedByTheNextWaiter)
 {
-    pid_t child = ChildThatHolds(name);
-    ASSERT_GT(child, 0);
+    // One name in both processes: each test has a runtime folder of its own.
+    name = "TVL_MutexHeld";
+    if (InChild("holder")) {
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+        TellTestParent(WaitForSingleObject(mutex, INFINITE) == WAIT_OBJECT_0 ? "y" : "n");
+        for (;;)
+            pause();
+    }
+    TestChild child;
+    ASSERT_TRUE(child.Start("holder", locks.Path()));
+    ASSERT_EQ(child.Read(1), "y") << child.Output();
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
     ASSERT_NE(mutex, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(WaitForSingleObject(mutex, 50), WAIT_TIMEOUT);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    child.Kill();
     EXPECT_EQ(WaitForSingleObject(mutex, 10000), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_TRUE(CloseHandle(mutex));
@@ -207,15 +196,8 @@ TEST_F(SyncTest, WithoutARuntimeFolderLocksLiveInAPrivateFolder)
 
 TEST_F(SyncTest, NamedMappingIsSharedWithAnotherProcess)
 {
-    std::string mappingName = "TVLFileMappingObject" + std::to_string(getpid());
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 256, mappingName.c_str());
-    ASSERT_NE(mapping, nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-    char* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 256));
-    ASSERT_NE(view, nullptr);
-    strcpy(view, "17");
-    pid_t child = fork();
-    if (child == 0) {
+    std::string mappingName = "TVLFileMappingObject";
+    if (InChild("reader")) {
         HANDLE other = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, mappingName.c_str());
         char* seen = static_cast<char*>(MapViewOfFile(other, FILE_MAP_ALL_ACCESS, 0, 0, 0));
         bool same = seen && strcmp(seen, "17") == 0;
@@ -223,9 +205,15 @@ TEST_F(SyncTest, NamedMappingIsSharedWithAnotherProcess)
             strcpy(seen, "answer");
         _exit(same ? 0 : 1);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 256, mappingName.c_str());
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    char* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 256));
+    ASSERT_NE(view, nullptr);
+    strcpy(view, "17");
+    TestChild child;
+    ASSERT_TRUE(child.Start("reader", locks.Path()));
+    EXPECT_EQ(child.Wait(), 0) << child.Output();
     EXPECT_STREQ(view, "answer");
     HANDLE again = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 256, mappingName.c_str());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));

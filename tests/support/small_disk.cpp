@@ -1,49 +1,41 @@
-// A tmpfs in a mount namespace of a forked child: nothing of it is seen by
-// the test process or anyone else, and it goes with the child.
+// A tmpfs in a mount namespace of a child process (the test program started
+// again): nothing of it is seen by the test process or anyone else, and it
+// goes with the child.
 #include "tests/support/small_disk.h"
 
+#include "tests/support/test_child.h"
+
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+const char* const SmallDiskRole = "small-disk";
 constexpr int UnavailableCode = 77;
-constexpr int ChildSeconds = 120;
 
-bool WriteWhole(const char* path, const std::string& text)
+// The child's side: mounts the file system, runs body, tells what it found
+// and ends.
+[[noreturn]] void RunBodyOnSmallDisk(const std::string& folder, long size, const std::function<std::string()>& body)
 {
-    int fd = open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    return ok;
-}
-
-// A namespace of its own: as root a mount namespace alone, else a user
-// namespace that maps the caller to root in it.
-bool EnterMountNamespace()
-{
-    if (unshare(CLONE_NEWNS) == 0)
-        return true;
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return false;
-    WriteWhole("/proc/self/setgroups", "deny");
-    return WriteWhole("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") &&
-           WriteWhole("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n");
+    std::string said;
+    int code = 0;
+    std::string options = "size=" + std::to_string(size);
+    if (!TestChildHasNamespace(&said)) {
+        code = UnavailableCode;
+    } else if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        said = std::string("no tmpfs could be mounted: ") + std::strerror(errno);
+        code = UnavailableCode;
+    } else {
+        said = body();
+        code = said.empty() ? 0 : 1;
+    }
+    TellTestParent(said);
+    _exit(code);
 }
 
 }  // namespace
@@ -51,76 +43,25 @@ bool EnterMountNamespace()
 SmallDiskRun RunOnSmallDisk(const std::string& folder, long size, const std::function<std::string()>& body,
                             std::string* failure)
 {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        *failure = "no pipe";
+    if (TestChildRole() == SmallDiskRole)
+        RunBodyOnSmallDisk(folder, size, body);
+    TestChild child;
+    if (!child.Start(SmallDiskRole, "", true)) {
+        *failure = "the test program could not be started again";
         return SmallDiskRun::Unavailable;
     }
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) {
-        close(report[0]);
-        close(report[1]);
-        *failure = "no fork";
-        return SmallDiskRun::Unavailable;
-    }
-    if (child == 0) {
-        close(report[0]);
-        std::string options = "size=" + std::to_string(size);
-        std::string said;
-        int code = 0;
-        if (!EnterMountNamespace() || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            said = std::string("no tmpfs could be mounted: ") + std::strerror(errno);
-            code = UnavailableCode;
-        } else {
-            said = body();
-            code = said.empty() ? 0 : 1;
-        }
-        if (!said.empty() && write(report[1], said.data(), said.size()) < 0) {
-            // The exit code still tells.
-        }
-        _exit(code);
-    }
-    close(report[1]);
-    // A child that hangs fails the test instead of holding up the whole run.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ChildSeconds);
-    std::string said;
-    bool hung = false;
-    char piece[512];
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd wait = {report[0], POLLIN, 0};
-        int ready = left.count() > 0 ? poll(&wait, 1, static_cast<int>(left.count())) : 0;
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            hung = true;
-            kill(child, SIGKILL);
-            break;
-        }
-        ssize_t n = read(report[0], piece, sizeof piece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        said.append(piece, static_cast<size_t>(n));
-    }
-    close(report[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    *failure = said;
-    if (hung) {
-        *failure = "the child did not end within " + std::to_string(ChildSeconds) + " s";
+    *failure = child.ReadAll();
+    int code = child.Wait();
+    if (code == -1) {
+        *failure = "the child did not end in time";
         return SmallDiskRun::Failed;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == UnavailableCode)
+    if (code == UnavailableCode)
         return SmallDiskRun::Unavailable;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (code == 0)
         return SmallDiskRun::Passed;
     if (failure->empty())
-        *failure = "the child ended with status " + std::to_string(status);
+        *failure = "the child ended with " + std::to_string(code) + ":\n" + child.Output();
     return SmallDiskRun::Failed;
 }
 

@@ -1,8 +1,9 @@
 // Test helper: a real small file system, filled to its limit, for the code
 // that must keep a user's file whole when the disk is full. The body runs in
-// a child process with a tmpfs of its own mounted over a folder; it needs
-// the right to make a mount namespace (root, or unprivileged user
-// namespaces), else the test is skipped.
+// a child process with a tmpfs of its own mounted over a folder: the test
+// program started again, which runs the test up to the call and then the
+// body. It needs the right to make a mount namespace (root, or unprivileged
+// user namespaces), else the test is skipped.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 // each test the settings, environment and working folder of a fresh process,
 // so a test passes alone, in any order, and with the rest in one process.
 #include "tests/support/fresh_state.h"
+#include "tests/support/test_child.h"
 
 #include "app/program_calls.h"
 
@@ -34,9 +35,15 @@ std::string OwnRuntimeFolder()
 
 int main(int argc, char** argv)
 {
-    std::string runtime = OwnRuntimeFolder();
+    PrepareTestChild();
+    // A test's child meets the named objects of the test that started it.
+    std::string runtime = TestChildRole().empty() ? OwnRuntimeFolder() : std::string();
     // The display calls the program through what it registers at start-up.
     RegisterProgramCalls();
+    // A shuffled run replays one order unless GTEST_RANDOM_SEED asks for
+    // another (0: a new one each run); the order's seed is printed.
+    if (!std::getenv("GTEST_RANDOM_SEED"))
+        GTEST_FLAG_SET(random_seed, 34);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateListener);
     int result = RUN_ALL_TESTS();
