@@ -462,3 +462,9 @@ int32_t SelectMapTypeEntry(int32_t id)
 }
 
 int32_t GetSelectedIndex() { return MapTypeEntry; }
+
+void ResetMapTypeEntry()
+{
+    MapTypeEntry = -999;
+    MapTypeEntryId = -99999;
+}

@@ -113,3 +113,5 @@ bool IsInNearestListCloseRect(int x, int y);
 int32_t SelectMapTypeEntry(int32_t id);
 // The current colour entry (-999 until one was selected).
 int32_t GetSelectedIndex();
+// No entry chosen yet, as at start-up.
+void ResetMapTypeEntry();

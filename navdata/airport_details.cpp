@@ -57,7 +57,7 @@ void FreeAirportDetails()
     detailsReady = false;
 }
 
-static void ResetDetail()
+void ResetAirportDetails()
 {
     FreeAirportDetails();
     detail.linearFeatures.clear();
@@ -644,7 +644,7 @@ bool LoadAirportDetails(const char* icao)
     if (detailLoaded && std::strcmp(detail.header.icao, wanted) == 0)
         return true;
 
-    ResetDetail();
+    ResetAirportDetails();
     if (!LoadAirportEntry(wanted)) {
         if (wanted[0] != '\0') {
             WriteLogF("No airport details for %s", wanted);

@@ -140,6 +140,8 @@ bool IsAirportDetailLoaded();
 bool AreAirportDetailsReady();
 void ClearAirportDetailLoaded();
 void FreeAirportDetails();
+// No airport loaded, as at start-up.
+void ResetAirportDetails();
 int32_t GetParkingCount();
 
 // The header row of icao's archive entry: the ICAO as found is written back

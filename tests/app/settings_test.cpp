@@ -643,6 +643,9 @@ TEST_F(SettingsTest, EveryKeyChangedRoundTrips)
             text += "[" + section + "]\n" + body;
     WriteIni(text);
     Init();
+    // The tile job the read started marks the tile map shown, which empties
+    // MapName in the file: it ends before the live state is set.
+    StopTileLoader(nullptr);
     // Keys whose written value is derived from live state rather than the field.
     CurrentChartLevel = Settings.ChartLevel;
     TrafficOn = 0;
@@ -749,6 +752,7 @@ TEST_F(SettingsTest, StartForgetsTheSoftkeyPageState)
 TEST_F(SettingsTest, WriterTakesLiveState)
 {
     Init();
+    StopTileLoader(nullptr);  // its job would mark the tile map shown
     TileMapFlag = 1;
     snprintf(Settings.MapName, sizeof Settings.MapName, "Alps");
     CurrentChartLevel = 3;

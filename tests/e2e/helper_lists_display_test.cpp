@@ -44,9 +44,11 @@ TEST_F(HelperListOnDisplayTest, ChartEntriesThatReadAsOptionsAreRowsTheUserChoos
     std::filesystem::copy_file(std::string(TVL_ROOT_DIR) + "/System/Selvra", folder / "Selvra");
     WriteFileText(folder / "lbaptchart.txt", "Select Airport Chart\n320 240\n--display=:98\n--help\nEDDH-1\n");
     Child selvra;
-    ASSERT_TRUE(selvra.Start({folder / "Selvra", "lbaptchart.txt"}, folder / "out.txt", folder.Path()));
+    ASSERT_TRUE(selvra.StartSayingAll({folder / "Selvra", "lbaptchart.txt"}, folder / "out.txt", folder.Path()));
     std::string window = x.FindWindow("Select Airport Chart");
-    ASSERT_FALSE(window.empty()) << "the list never showed on this display";
+    ASSERT_FALSE(window.empty()) << "the list never showed on this display; the helper "
+                                 << (selvra.Wait(0) < 0 ? "still runs" : "ended") << " and said: "
+                                 << ReadFileText(folder / "out.txt");
     // The list's own search finds the row by its text; Enter chooses it.
     // A window just mapped may drop the first keys: type until it ends.
     int code = -1;

@@ -15,6 +15,7 @@
 #include "display/airport_view.h"
 #include "display/map_view.h"
 #include "display/onscreen_keyboard.h"
+#include "display/screen_buttons.h"
 #include "display/softkey_pages.h"
 #include "display/status_text.h"
 #include "display/text_boxes.h"
@@ -26,6 +27,8 @@
 #include "maps/tile_grid.h"
 #include "maps/tile_sources.h"
 #include "maps/tile_stores.h"
+#include "navdata/airport_details.h"
+#include "navdata/map_centre.h"
 #include "navdata/nearest_airports.h"
 #include "navdata/procedure_db.h"
 #include "platform/files.h"
@@ -187,6 +190,8 @@ void ResetSettings()
     LogDebugMode = false;
     HomePosition.latitude = HomePositionValue{}.latitude.load();
     HomePosition.longitude = HomePositionValue{}.longitude.load();
+    MapCenter.latitude = MapCentreValue{}.latitude.load();
+    MapCenter.longitude = MapCentreValue{}.longitude.load();
     TileMapFlag = 1;
 }
 
@@ -197,11 +202,13 @@ void ResetProgramTables()
     ResetSimKeyEvents();
     ResetButtonAssignments();
     ResetClickZones();
+    ResetMapTypeEntry();
     ResetSoftkeyPageState();
     ResetTrafficMode();
     // The aircraft, traffic, plan and link sessions a test fed or left.
     ResetSharedLinkState();
     ResetNearestAirports();
+    ResetAirportDetails();
     // A connection left open reads the database of a test before.
     CloseNavdataDb();
     ResetTileSources();
