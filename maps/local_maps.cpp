@@ -1109,6 +1109,21 @@ void ResetLocalMaps()
         CurrentSheetMapName[0] = '\0';
     }
     ChosenChartType = NoChartType;
+    // No set loading or shown; a run still under way keeps what it uses.
+    RememberedFullCount = 0;
+    WholeSetNext = false;
+    BankDataLevel[0] = BankDataLevel[1] = -1;
+    BankMapIndex[0] = BankMapIndex[1] = -1;
+    if (!RunActive) {
+        LocalMapTileCount = LocalMapFullSet;
+        TileIndex = 0;
+        TileWaiting = false;
+        AllLoaded = false;
+        SetFailed = false;
+        ReselectRequest = false;
+        ReloadRequest = false;
+        TileRestartPending = false;
+    }
     std::lock_guard<std::mutex> hold(FoundLock);
     MapsAtPosition.clear();
 }

@@ -110,7 +110,7 @@ bool BeginDueLocalMapBank();
 // The tiles of the set loaded so far and the set's size.
 int GetLoadedLocalTileCount();
 void ResetLoadedLocalTiles();
-// No map table, sheets or current sheet, as at the start (tests).
+// No map table, sheets, current sheet or set, as at the start (tests).
 void ResetLocalMaps();
 void MarkLocalSheetSetComplete();
 bool IsLocalSheetSetComplete();
