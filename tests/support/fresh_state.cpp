@@ -23,6 +23,7 @@
 #include "maps/http_download.h"
 #include "maps/local_maps.h"
 #include "maps/system_files.h"
+#include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "maps/tile_grid.h"
 #include "maps/tile_sources.h"
@@ -219,6 +220,7 @@ void ResetProgramTables()
     ResetLocalMaps();
     ResetMakerImageBuffer();
     ResetTerrainData();
+    ForgetTerrainSettings();
     ResetAirportCharts();
     // A full disk a test made for its writes.
     SetFullDiskForTests(-1);
