@@ -350,13 +350,10 @@ void LoadMaps(const char* ini, HWND window, int viewWidth, int viewHeight)
     ReadSettingKey(MainSection, "LocalMapPath", ini);
     SetLocalMapPath(Settings.LocalMapPath);
     // No map of the catalogue, from the server or kept from a run before:
-    // the server maps cannot be offered. Said once, at the program's start;
-    // a display made anew reads the same catalogue again.
+    // the server maps cannot be offered, and every display start says so.
     if (LoadCatalogue(IsStartingUp()) <= 0) {
-        if (IsStartingUp()) {
-            const char* text = GetGeneralText(7);
-            MessageBoxA(window, text ? text : "", "Zorizeruverovu", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
-        }
+        const char* text = GetGeneralText(7);
+        MessageBoxA(window, text ? text : "", "Zorizeruverovu", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
         Settings.MapType = -1;
     }
     FindMapsAtPosition();
