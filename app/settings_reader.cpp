@@ -311,9 +311,24 @@ void ApplySoftkeyPageRule()
     }
 }
 
+// TerrainTransparency and the terrain section's Blendfactor hold the one
+// blend value and are written back alike, so they differ only when the user
+// set one by hand: a Blendfactor of its own then wins (within the terrain
+// code's 0.1 to 1.0); otherwise TerrainTransparency, which the knob sets.
+void TakeUsersBlendfactor(const char* ini)
+{
+    char text[64];
+    GetPrivateProfileStringA(TerrainSection, "Blendfactor", "None", text, sizeof text, ini);
+    float value = 0;
+    if (strcmp(text, "None") == 0 || sscanf(text, "%f", &value) != 1 || value == Settings.TerrainTransparency)
+        return;
+    ReadSettingKey(TerrainSection, "Blendfactor", ini);
+}
+
 void ReadTerrainAndAirportSettings(const char* ini)
 {
     ReadSettingRange("Terrainstate", "DirToVector", ini);
+    TakeUsersBlendfactor(ini);
     ApplySoftkeyPageRule();
 }
 
