@@ -211,24 +211,17 @@ int MatchAssignment(int32_t button)
     return -1;
 }
 
-// A button number as the helper writes it: optional blanks and sign, digits
-// only, -1 or more. Anything else (text, binary, numbers beyond an int) is
-// not a number the list can take.
-bool ParseButtonNumber(const char* text, int32_t* out)
+// The button of a helper's answer: the leading number as atoi reads it;
+// -1 (none) for a negative number, for a text without one and for a
+// number beyond an int, which atoi cannot read.
+int32_t ImportedButton(const char* text)
 {
-    while (*text == ' ' || *text == '\t')
-        text++;
-    if (!*text)
-        return false;
     errno = 0;
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
-    while (end && (*end == ' ' || *end == '\t'))
-        end++;
-    if (end == text || !end || *end || errno == ERANGE || value < -1 || value > MaxButtonNumber)
-        return false;
-    *out = static_cast<int32_t>(value);
-    return true;
+    if (end == text || errno == ERANGE || value < 0 || value > MaxButtonNumber)
+        return -1;
+    return static_cast<int32_t>(value);
 }
 
 // Keys of the helper's section that name no command are reported once.
@@ -423,20 +416,10 @@ void ImportButtonAssignments(const char* section)
         const char* name = GetCommandName(static_cast<int>(row));
         char value[511];
         GetPrivateProfileStringA(JoystickSection, name, "-1", value, sizeof(value), JoystickIni);
-        int32_t button = -1;
-        if (!ParseButtonNumber(value, &button)) {
-            WriteLogF("Joystick.ini: skipped %s=%.40s", name, value);
-            button = GetAssignedButton(static_cast<int>(row));
-            list.push_back(MakeAssignment(row, button));
-            continue;
-        }
-        if (button < 0) {
-            WritePrivateProfileStringA(section, name, "-1", SettingsIni);
-        } else {
-            char text[16];
-            std::snprintf(text, sizeof(text), "%d", button);
-            WritePrivateProfileStringA(section, name, text, SettingsIni);
-        }
+        int32_t button = ImportedButton(value);
+        if (button < 0 && std::strcmp(value, "-1") != 0)
+            WriteLogF("Joystick.ini: %s=%.40s is no button, none assigned", name, value);
+        WritePrivateProfileStringA(section, name, button < 0 ? "-1" : value, SettingsIni);
         list.push_back(MakeAssignment(row, button));
     }
     std::lock_guard<std::mutex> lock(TableLock);

@@ -224,8 +224,12 @@ int BorderlessHitTest(int px, int py, int w, int h, int mapLeft, int mapRight, i
 static LRESULT OnHitTest(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const MainWindowStateBlock& s = MainWindowState;
-    int px = GET_X_LPARAM(lParam) - s.windowX;
-    int py = GET_Y_LPARAM(lParam) - s.windowY;
+    // Measured from where the window stands: window x and y hold -999 after
+    // a first start without window keys.
+    RECT outer = {0, 0, 0, 0};
+    GetWindowRect(hwnd, &outer);
+    int px = GET_X_LPARAM(lParam) - outer.left;
+    int py = GET_Y_LPARAM(lParam) - outer.top;
     int mapLeft = static_cast<int>(ScreenLayout.MapRectX * s.screenScaleX);
     int mapRight = static_cast<int>(mapLeft + ScreenLayout.MapRectW * s.screenScaleX);
     int hit = BorderlessHitTest(px, py, s.clientWidth, s.clientHeight, mapLeft, mapRight, Settings.FrameState);

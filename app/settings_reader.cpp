@@ -311,9 +311,24 @@ void ApplySoftkeyPageRule()
     }
 }
 
+// TerrainTransparency and the terrain section's Blendfactor hold the one
+// blend value and are written back alike, so they differ only when the user
+// set one by hand: a Blendfactor of its own then wins (within the terrain
+// code's 0.1 to 1.0); otherwise TerrainTransparency, which the knob sets.
+void TakeUsersBlendfactor(const char* ini)
+{
+    char text[64];
+    GetPrivateProfileStringA(TerrainSection, "Blendfactor", "None", text, sizeof text, ini);
+    float value = 0;
+    if (strcmp(text, "None") == 0 || sscanf(text, "%f", &value) != 1 || value == Settings.TerrainTransparency)
+        return;
+    ReadSettingKey(TerrainSection, "Blendfactor", ini);
+}
+
 void ReadTerrainAndAirportSettings(const char* ini)
 {
     ReadSettingRange("Terrainstate", "DirToVector", ini);
+    TakeUsersBlendfactor(ini);
     ApplySoftkeyPageRule();
 }
 
@@ -350,13 +365,10 @@ void LoadMaps(const char* ini, HWND window, int viewWidth, int viewHeight)
     ReadSettingKey(MainSection, "LocalMapPath", ini);
     SetLocalMapPath(Settings.LocalMapPath);
     // No map of the catalogue, from the server or kept from a run before:
-    // the server maps cannot be offered. Said once, at the program's start;
-    // a display made anew reads the same catalogue again.
+    // the server maps cannot be offered, and every display start says so.
     if (LoadCatalogue(IsStartingUp()) <= 0) {
-        if (IsStartingUp()) {
-            const char* text = GetGeneralText(7);
-            MessageBoxA(window, text ? text : "", "Zorizeruverovu", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
-        }
+        const char* text = GetGeneralText(7);
+        MessageBoxA(window, text ? text : "", "Zorizeruverovu", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
         Settings.MapType = -1;
     }
     FindMapsAtPosition();

@@ -403,6 +403,13 @@ void GetScreenScale(float* sx, float* sy)
 
 void LayoutScreenButtons()
 {
+    // Without the bezel no button panel is drawn: its buttons have no hit
+    // area there (the rectangle off the screen is never hit).
+    for (int i = 0; i < FirstSoftkeyButton; ++i) {
+        ScreenButton& b = ScreenButtons[static_cast<size_t>(i)];
+        b.x2 = b.y2 = -1;
+        b.w2 = b.h2 = 1;
+    }
     int r = SoftkeyRowStep;
     for (int n = 0; n < SoftkeyCount; ++n)
         SoftkeyLabelBoxes[n].y = ScreenLayout.MapRectY + SoftkeyRowOffset - (n / SoftkeysPerRow) * r;

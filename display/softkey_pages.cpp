@@ -107,6 +107,26 @@ bool IsSimConnected()
 
 // ---- layout and drawing ----
 
+// The bezel buttons that stand elsewhere on each bezel picture; their sizes
+// stay.
+static void LayoutBezelButtons(const ScreenLayoutValues& l)
+{
+    auto place = [](int button, int x, int y) {
+        ScreenButtons[static_cast<size_t>(button)].x = x;
+        ScreenButtons[static_cast<size_t>(button)].y = y;
+    };
+    auto column = [](int button, int x) { ScreenButtons[static_cast<size_t>(button)].x = x; };
+    place(0, l.NearestButtonX, l.TooltipRowY);
+    place(3, l.FlightPlanButtonX, l.TooltipRowY);
+    place(6, l.ZoomButtonsX, l.ZoomOutButtonY);
+    place(7, l.ZoomButtonsX, l.ZoomInButtonY);
+    place(8, l.ZoomButtonsX, l.DirectToButtonY);
+    column(9, l.TrafficButtonX);
+    column(13, l.TransparencyKnobX);
+    column(14, l.BrightnessKnobX);
+    column(17, l.TransparencyKnobX);
+}
+
 void LayoutSoftkeys()
 {
     const ScreenLayoutValues& l = ScreenLayout;
@@ -136,6 +156,7 @@ void LayoutSoftkeys()
     for (int column = 0; column < SoftkeysPerRow; ++column)
         SoftkeyPictureX[column] = x + column * w / 7;
     SoftkeyPictureY = y + h - 512 * s;
+    LayoutBezelButtons(l);
 }
 
 void DrawSoftkey(int n, float dx, float dy, int screenHeight)

@@ -238,7 +238,7 @@ TEST_F(ButtonAssignmentTest, HelperAnswerReassignsButtons)
     EXPECT_EQ(command, FindCommandByName("ROSE"));
 }
 
-TEST_F(ButtonAssignmentTest, DamagedAnswerKeepsValidAssignmentsAndLogsTheRest)
+TEST_F(ButtonAssignmentTest, AnAnswerThatIsNoButtonAssignsNoneAndIsLogged)
 {
     ASSERT_TRUE(WriteFileText(folder / "Joystick.ini",
                               "[JoyStickButtons]\nMAP=99999999999999\nCONFIG=abc\nTRK=-7\nWARP_DRIVE=5\n"
@@ -246,15 +246,23 @@ TEST_F(ButtonAssignmentTest, DamagedAnswerKeepsValidAssignmentsAndLogsTheRest)
     Settings.DebugMode = true;
     WorkingFolder in(folder.Path());
     ImportButtonAssignments("MSFS");
-    EXPECT_EQ(GetAssignedButton(0), 4);                              // out of range: kept
-    EXPECT_EQ(GetAssignedButton(FindCommandByName("CONFIG")), 12);   // not a number: kept
-    EXPECT_EQ(GetAssignedButton(FindCommandByName("TRK")), 4);       // below -1: kept
-    EXPECT_EQ(GetAssignedButton(MapTypeCommandFirst), 7);            // "12x": kept
-    EXPECT_EQ(GetAssignedButton(FindCommandByName("ROSE")), 2);      // valid: taken
-    EXPECT_EQ(SettingsValue("CONFIG"), "12");
+    EXPECT_EQ(GetAssignedButton(0), -1);                              // beyond an int
+    EXPECT_EQ(GetAssignedButton(FindCommandByName("CONFIG")), -1);   // no number
+    EXPECT_EQ(GetAssignedButton(FindCommandByName("TRK")), -1);      // negative
+    EXPECT_EQ(GetAssignedButton(MapTypeCommandFirst), 12);           // the leading number
+    EXPECT_EQ(GetAssignedButton(FindCommandByName("ROSE")), 2);
+    EXPECT_EQ(SettingsValue("MAP"), "-1");
+    EXPECT_EQ(SettingsValue("CONFIG"), "-1");
+    EXPECT_EQ(SettingsValue("TRK"), "-1");
+    EXPECT_EQ(SettingsValue("SAT"), "12x");
+    Quiet();
+    OnSimButton(12);  // CONFIG's old button now runs SAT
+    int command = -1;
+    ASSERT_TRUE(GetPendingCommand(&command));
+    EXPECT_EQ(command, MapTypeCommandFirst);
     std::string log = ReadFileText(folder / "Tervalingo.log");
-    EXPECT_NE(log.find("skipped MAP=99999999999999"), std::string::npos) << log;
-    EXPECT_NE(log.find("skipped CONFIG=abc"), std::string::npos);
+    EXPECT_NE(log.find("MAP=99999999999999 is no button"), std::string::npos) << log;
+    EXPECT_NE(log.find("CONFIG=abc is no button"), std::string::npos);
     EXPECT_NE(log.find("skipped unknown command WARP_DRIVE"), std::string::npos);
     Settings.DebugMode = false;
 }

@@ -717,6 +717,30 @@ TEST_F(SettingsTest, ADisplayRebuildChangesNothingInTheFile)
     EXPECT_EQ(ReadKey("FlightGear", "DebugMode"), "0");
 }
 
+// Both keys carry the one blend value; the terrain section's is read first
+// (with the legend colours), the main section's after it.
+TEST_F(SettingsTest, AHandSetBlendfactorIsTheBlendValueAndIsKept)
+{
+    auto start = [&](const char* mainValue, const char* blendfactor) {
+        WriteIni(std::string("[Zorizeruverovu Plovik]\nTerrainTransparency=") + mainValue + "\n" +
+                 (blendfactor ? std::string("[Terrain]\nBlendfactor=") + blendfactor + "\n" : ""));
+        ForgetTerrainSettings();
+        ReadTerrainSettings();
+        Init();
+    };
+    start("0.500000", "0.8");
+    EXPECT_FLOAT_EQ(Settings.TerrainTransparency, 0.8f);
+    SaveSettings();
+    SaveTerrainSettings();
+    EXPECT_EQ(ReadKey("Terrain", "Blendfactor"), "0.800000");
+    EXPECT_EQ(ReadKey("Zorizeruverovu Plovik", "TerrainTransparency"), "0.800000");
+    start("0.040000", "0.040000");  // the knob went below Blendfactor's floor
+    EXPECT_FLOAT_EQ(Settings.TerrainTransparency, 0.04f);
+    start("0.3", nullptr);
+    EXPECT_FLOAT_EQ(Settings.TerrainTransparency, 0.3f);
+    ForgetTerrainSettings();
+}
+
 // Neither small window shows a map: the start-up in either asks for no grid
 // (the grid zoom stays as it was); the normal window asks for one at Tile.
 TEST_F(SettingsTest, SmallWindowsAskForNoMapGridAtStart)

@@ -344,6 +344,23 @@ TEST_F(ProgramTest, BorderlessWindowAnswersItsEdges)
     CloseWindowLayer();
 }
 
+TEST_F(ProgramTest, BorderlessWindowWithoutWindowKeysAnswersWhereItStands)
+{
+    // A first start: no wpl.bin, no window keys; the window stays centred.
+    SetKey("Zorizeruverovu Plovik Window", "borderless", "1");
+    SetKey("Zorizeruverovu Plovik", "WindowFrame", "1");
+    StartUpProgram(Instance());
+    HWND hwnd = GetMainWindow();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    ASSERT_GT(r.left, 0);
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(r.left + 300, r.top + 20)), HTCAPTION);
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(r.right - 2, r.bottom - 2)), HTBOTTOMRIGHT);
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(r.left + 300, r.top + 200)), HTCLIENT);
+    ShutDownProgram();
+    CloseWindowLayer();
+}
+
 TEST_F(ProgramTest, SystemCommandsAndMenusPauseTheFrames)
 {
     StartUpProgram(Instance());

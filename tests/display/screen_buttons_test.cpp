@@ -368,7 +368,7 @@ TEST_F(HoverTest, ButtonsLiveInTheBezelColumnsAndTheBar)
 TEST_F(HoverTest, TheTrafficButtonIsTrackedAndLeavingTheButtonsClearsTheirTooltips)
 {
     ScreenButtons[3].tooltipShown = 1;
-    EXPECT_FALSE(Hover(120, 200));
+    EXPECT_FALSE(Hover(95, 200));
     EXPECT_EQ(TrafficButtonHover, 1);
     EXPECT_EQ(Shown(), 0);
     EXPECT_FALSE(Hover(300, 150));
@@ -390,6 +390,49 @@ TEST_F(HoverTest, TheButtonUnderThePointerShowsItsTooltipAndCursor)
     Press(300, 150);  // nothing: the arrow
     EXPECT_EQ(Shown(), 0);
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+}
+
+// Each bezel picture has its buttons elsewhere; the start values are the 4:3 ones.
+TEST_F(HoverTest, BezelButtonsStandWhereTheLayoutsPictureHasThem)
+{
+    auto at = [](int button) { return std::make_pair(ScreenButtons[button].x, ScreenButtons[button].y); };
+    using P = std::pair<int, int>;
+    EXPECT_EQ(at(0), P(103, 394));
+    EXPECT_EQ(at(3), P(335, 394));
+    EXPECT_EQ(at(6), P(584, 52));
+    EXPECT_EQ(at(7), P(584, 102));
+    EXPECT_EQ(at(8), P(584, 159));
+    EXPECT_EQ(at(9), P(85, 102));
+    EXPECT_EQ(at(13), P(24, 190));
+    EXPECT_EQ(at(14), P(25, 94));
+    EXPECT_EQ(at(17), P(24, 294));
+    EXPECT_EQ(ScreenButtons[6].w, 40);
+    Press(620, 60);  // zoom out on the 16:9 bezel, right of the 4:3 button
+    EXPECT_EQ(ScreenButtons[6].tooltipShown, 1);
+    SetAspectRatio(3);
+    ApplyAspectLayout();
+    LayoutSoftkeys();
+    EXPECT_EQ(at(0), P(130, 394));
+    EXPECT_EQ(at(6), P(567, 52));
+    EXPECT_EQ(at(9), P(112, 102));
+    EXPECT_EQ(at(14), P(37, 94));
+    SetAspectRatio(1);
+    ApplyAspectLayout();
+}
+
+// No button panel is drawn without the bezel: only the softkeys answer.
+TEST_F(HoverTest, WithoutTheBezelTheBezelButtonsHaveNoHitArea)
+{
+    Settings.FrameState = 1;
+    Settings.ShowFrame = 0;
+    LayoutScreenButtons();
+    Press(150, 404);  // where NEAREST sits on the bezel
+    EXPECT_EQ(Shown(), 0);
+    Press(195, 465);  // softkey 1, where north-up sits on the bezel
+    EXPECT_EQ(ScreenButtons[FirstSoftkeyButton + 1].tooltipShown, 1);
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_FALSE(Hover(120, 200));  // the traffic button's place
+    EXPECT_EQ(TrafficButtonHover, 0);
 }
 
 TEST_F(HoverTest, SoftkeysShowTheirTooltipsOnlyInTheSoftkeyMode)

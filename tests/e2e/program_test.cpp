@@ -51,8 +51,9 @@ TEST_F(ProgramProcessTest, TerminationSignalShutsDownInOrder)
 
 // Offline, with no catalogue kept from a run before, the start says that
 // the server maps are not available and shows the tile maps; the display
-// made anew after a resize says it no more.
-TEST_F(ProgramProcessTest, AStartWithoutAnyMapCatalogueSaysServerMapsAreNotAvailable)
+// made anew after a resize says so again (the download is tried at the
+// start only).
+TEST_F(ProgramProcessTest, EveryDisplayStartWithoutAnyMapCatalogueSaysServerMapsAreNotAvailable)
 {
     Set("MapType", "0");
     Set("DebugMode", "1");
@@ -60,7 +61,7 @@ TEST_F(ProgramProcessTest, AStartWithoutAnyMapCatalogueSaysServerMapsAreNotAvail
     ASSERT_EQ(Wait(), 0);
     std::string log = Log();
     EXPECT_EQ(CountLines(log, "could not be downloaded"), 1) << log;
-    EXPECT_EQ(CountLines(log, "Server maps are not available."), 1) << log;
+    EXPECT_EQ(CountLines(log, "Server maps are not available."), 2) << log;
     EXPECT_EQ(CountLines(log, "Display re-created for 800 x 450"), 1) << log;
     EXPECT_EQ(Get("MapType"), "-1");
 }

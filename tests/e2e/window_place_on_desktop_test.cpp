@@ -66,9 +66,19 @@ protected:
         ProgramEndToEnd::TearDown();
     }
 
-    // Starts the program and answers the start-up boxes (the catalogue
-    // cannot be fetched here) with the pointer until its first frame; the
-    // map window then, empty when it never came.
+    // Answers a message box shown (no map catalogue can be had here, and
+    // every display start says so) with the pointer; false when none is up.
+    bool AnswerBox()
+    {
+        std::string box = RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Zorizeruverovu$"});
+        Place b;
+        if (box.empty() || !x.Geometry(box.substr(0, box.find('\n')), &b.x, &b.y, &b.width, &b.height))
+            return false;
+        x.Click(b.x + b.width - 45, b.y + b.height - 25);
+        return true;
+    }
+    // Starts the program and answers the start-up boxes until its first
+    // frame; the map window then, empty when it never came.
     std::string StartAndAnswerBoxes()
     {
         std::string shot = root / "frame.png";
@@ -79,10 +89,7 @@ protected:
             return "";
         auto end = std::chrono::steady_clock::now() + 90s;
         while (ReadFileText(shot).empty() && std::chrono::steady_clock::now() < end && program.Wait(0) < 0) {
-            std::string box = RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Zorizeruverovu$"});
-            Place b;
-            if (!box.empty() && x.Geometry(box.substr(0, box.find('\n')), &b.x, &b.y, &b.width, &b.height))
-                x.Click(b.x + b.width - 45, b.y + b.height - 25);
+            AnswerBox();
             std::this_thread::sleep_for(200ms);
         }
         return x.FindWindow("TABRIX Tervalingo", 10s);
@@ -116,10 +123,17 @@ protected:
             p = Settled(window);
         return p;
     }
+    // The next display mode; the display made for it says that there is no
+    // map catalogue, and that box is answered before anything else.
     void Space(const std::string& window)
     {
         RunTool({"xdotool", "windowactivate", "--sync", window});
         RunTool({"xdotool", "key", "space"});
+        auto end = std::chrono::steady_clock::now() + 60s;
+        while (!AnswerBox() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(100ms);
+        while (AnswerBox() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(300ms);
     }
     // Drags the window by its title bar as a user does.
     void Drag(const Place& from, int dx, int dy)
