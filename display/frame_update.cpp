@@ -166,10 +166,8 @@ static void ReadAircraftValues()
 static void RecordFlownTrack()
 {
     double lat = MapCenter.latitude.load(), lon = MapCenter.longitude.load();
-    if (MapPanning) {
-        lat = GetVar(SimVarLatitude);
-        lon = GetVar(SimVarLongitude);
-    }
+    if (MapPanning)
+        GetAircraftPosition(&lat, &lon);
     RecordTrackPoint(lat, lon, Aircraft.Altitude);
 }
 
@@ -216,8 +214,8 @@ static void FollowAircraft()
     int sim = Settings.UseSimulator.load();
     if (MapPanning || sim < SimulatorFirst || sim > SimulatorLast)
         return;
-    double lat = GetVar(SimVarLatitude);
-    double lon = GetVar(SimVarLongitude);
+    double lat = 0, lon = 0;
+    GetAircraftPosition(&lat, &lon);
     Aircraft.Heading = GetVar(SimVarHeading);
     MapCenter.latitude = lat;
     MapCenter.longitude = lon;
@@ -428,8 +426,7 @@ static void StartLocalMapState()
     LoadMapSheets();
     double lat = MapCenter.latitude.load(), lon = MapCenter.longitude.load();
     if (IsSimulatorConnected()) {
-        lat = GetVar(SimVarLatitude);
-        lon = GetVar(SimVarLongitude);
+        GetAircraftPosition(&lat, &lon);
         MapCenter.latitude = lat;
         MapCenter.longitude = lon;
     }

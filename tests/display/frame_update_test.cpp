@@ -64,6 +64,31 @@ TEST(FrameUpdate, SimulatorOutsideTheKnownOnesNeverMovesTheCentre)
     Settings.UseSimulator = SimulatorMsfs;
 }
 
+// MOVE MAP: the map follows the dragged point, and where the release leaves
+// it (no point picked) it stays, rather than jumping back to the aircraft.
+TEST(FrameUpdate, ManualPositionStaysWhereTheDragLeftIt)
+{
+    ResetFrameUpdate();
+    Settings.UseSimulator = SimulatorMsfs;
+    MapPanning = 0;
+    LinkAircraftState[LinkLatitude] = 53.6;
+    LinkAircraftState[LinkLongitude] = 10.0;
+    ManualPositionMode = 1;
+    ManualPosition.latitude = 52.0;
+    ManualPosition.longitude = 9.0;
+    ManualPositionValid = 1;
+    float x = 0, y = 0, h = 0, m = 0, s = 0;
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    EXPECT_EQ(MapCenter.latitude.load(), 52.0);
+    ManualPositionValid = 0;  // the mouse was let go
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    EXPECT_EQ(MapCenter.latitude.load(), 52.0);
+    EXPECT_EQ(MapCenter.longitude.load(), 9.0);
+    ManualPositionMode = 0;
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    EXPECT_EQ(MapCenter.latitude.load(), 53.6);
+}
+
 TEST(FrameUpdate, PlanIsTakenOnceAndFlownWhilePlansAreShown)
 {
     ResetFrameUpdate();
