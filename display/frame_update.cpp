@@ -274,6 +274,20 @@ static void ProjectCentre(FrameUpdateOutputs* out)
     CentreGridY = y;
     out->offsetX = static_cast<float>(x);
     out->offsetY = static_cast<float>(y);
+    if (Settings.NavAirport && !Settings.AirportOverlay) {
+        double ax = 0, ay = 0;
+        LatLonToAirportViewXY(&ax, &ay, MapCenter.longitude.load(), MapCenter.latitude.load());
+        out->offsetX = static_cast<float>(AirportZoomFactor * ax);
+        out->offsetY = static_cast<float>(-AirportZoomFactor * ay);
+    }
+    if (TakeScreenMessageHideRequest())
+        HideScreenMessage();
+}
+
+void GetCentreGridPosition(float* x, float* y)
+{
+    *x = static_cast<float>(CentreGridX);
+    *y = static_cast<float>(CentreGridY);
 }
 
 void ComputeFrameRotation(bool trackUp, bool northUpMode, int32_t chartRotationDeg, double trackAngle,
