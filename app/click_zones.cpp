@@ -237,7 +237,7 @@ bool ClickSoftkeys(int x, int y)
 void MapLeftClick(int x, int y)
 {
     if (IsScreenMessageShown()) {
-        HideScreenMessage();
+        RequestScreenMessageHide();
         if (AirportDiagramView.panning)
             RequestAirportViewRedraw();
         MapClicked = 0;

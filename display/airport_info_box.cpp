@@ -22,6 +22,11 @@ constexpr uint32_t White = 0xFFFFFFFFu;
 constexpr uint32_t Black = 0xFF000000u;
 constexpr uint32_t Grey = 0xFF808080u;
 constexpr int RunwayList = 7;
+// Below the box's top: the elevation line, under the identifier, and the
+// separator 10 units under it, so that two rows of 8 below it stay inside
+// the 48 units of the box.
+constexpr float ElevationLine = 16;
+constexpr float SeparatorLine = ElevationLine + 10;
 
 // X-Plane's codes: 1 to 5, then 12 to 15; the codes between have no word.
 const char* const XPlaneSurfaces[] = {"Asphalt", "Concrete", "Grass", "Dirt", "Gravel", "", "", "", "", "", "",
@@ -90,7 +95,7 @@ void DrawHeaderLines(const InfoFrame& f, const AirportDetail& d)
         std::snprintf(text, sizeof text, "Elevation %ld m", RoundToLong(h.elevation / FeetPerMetre7));
     else
         std::snprintf(text, sizeof text, "Elevation %d ft", h.elevation);
-    DrawTextLeft(text, x, f.top + 20, Black);
+    DrawTextLeft(text, x, f.top + ElevationLine, Black);
 }
 
 void DrawRunwayList(const InfoFrame& f, const AirportDetail& d, float y)
@@ -203,7 +208,7 @@ void DrawAirportInfoBox()
     DrawHeaderLines(f, d);
     if (selected <= 0)
         return;
-    float line = f.top + 30;
+    float line = f.top + SeparatorLine;
     ScreenRect separator{f.left, f.right, line, line + 1};
     DrawFilledQuad(&separator, border, 0, QuadPlacement::VirtualScreen);
     if (selected == RunwayList) {

@@ -188,9 +188,8 @@ const MapPixel* ProjectedAirspace(int32_t record, const AirspaceRecord& a)
         first = static_cast<int32_t>(Projected.pixels.size());
         Projected.pixels.push_back(ToMapPixel(a.latMax, a.lonMin));
         Projected.pixels.push_back(ToMapPixel(a.latMin, a.lonMax));
-        const size_t n = std::min(a.points.size(), static_cast<size_t>(ScreenPointCapacity));
-        for (size_t k = 0; k < n; ++k)
-            Projected.pixels.push_back(ToMapPixel(a.points[k].lat, a.points[k].lon));
+        for (const AirspacePoint& p : a.points)
+            Projected.pixels.push_back(ToMapPixel(p.lat, p.lon));
     }
     return Projected.pixels.data() + first;
 }
@@ -214,6 +213,13 @@ void PlaceOnScreen(const ScreenPlacement& s, const MapPixel& p, double* x, doubl
     *y = ScreenCentre.y + s.scale * dy;
 }
 
+OutlinePoint OnScreen(const ScreenPlacement& s, const MapPixel& p)
+{
+    double x, y;
+    PlaceOnScreen(s, p, &x, &y);
+    return {static_cast<float>(x), static_cast<float>(y), 0.0f};
+}
+
 // A drawn airspace and its label anchors, as the layer keeps them.
 struct KeptAirspace {
     int32_t record;
@@ -223,29 +229,20 @@ struct KeptAirspace {
 };
 std::vector<KeptAirspace> KeptAirspaces; // in drawing order, one piece each
 
-// Places an airspace's points into the shared point buffer and finds its
-// label anchors; the number of points placed.
-int ProjectAirspace(int32_t record, const AirspaceRecord& a, uint32_t colour, float mapAngle,
+// Finds an airspace's label anchors.
+void AnchorAirspace(int32_t record, const AirspaceRecord& a, uint32_t colour, float mapAngle,
                     const ScreenPlacement& placement, KeptAirspace* kept)
 {
     const MapPixel* points = ProjectedAirspace(record, a) + 2;
-    int n = static_cast<int>(std::min(a.points.size(), static_cast<size_t>(ScreenPointCapacity)));
-    for (int k = 0; k < n; ++k) {
-        double x, y;
-        PlaceOnScreen(placement, points[k], &x, &y);
-        ScreenPointBuffer[k] = {static_cast<float>(x), static_cast<float>(y), 0.0f};
-    }
     int pairs[2][2];
-    *kept = {record, colour, AirspaceLabelAnchors(n, pairs), {}, {}};
+    *kept = {record, colour, AirspaceLabelAnchors(static_cast<int>(a.points.size()), pairs), {}, {}};
     for (int k = 0; k < kept->anchors; ++k) {
-        const OutlinePoint& p = ScreenPointBuffer[pairs[k][0]];
-        const OutlinePoint& q = ScreenPointBuffer[pairs[k][1]];
+        const OutlinePoint p = OnScreen(placement, points[pairs[k][0]]), q = OnScreen(placement, points[pairs[k][1]]);
         double x = (p.x + q.x) / 2.0, y = (p.y + q.y) / 2.0;
         TurnWithMap(&x, &y, mapAngle);
         kept->x[k] = x;
         kept->y[k] = y;
     }
-    return n;
 }
 
 void AddAnchors(const KeptAirspace& e, double dx, double dy)
@@ -294,12 +291,20 @@ void DrawAirspaceOutline(int32_t record, const AirspaceRecord& a, int colourInde
                          const ScreenPlacement& placement, KeptAirspace* kept)
 {
     uint32_t colour = AirspaceColours[colourIndex];
-    int n = ProjectAirspace(record, a, colour, mapAngle, placement, kept);
+    AnchorAirspace(record, a, colour, mapAngle, placement, kept);
     uint32_t dimmed = Dimmed(colour);
-    if (colourIndex == ClassD || colourIndex == ClassE) {
-        DrawOutline(ScreenPointBuffer, n, dimmed, mapAngle, true, 5.0f);
-    } else {
-        DrawBandOutline(ScreenPointBuffer, n, dimmed, mapAngle, 7.0f, 3.0f);
+    const MapPixel* points = ProjectedAirspace(record, a) + 2;
+    const int count = static_cast<int>(a.points.size());
+    // An outline longer than the shared buffer goes through it in pieces
+    // that share their end points.
+    for (int from = 0; from + 1 < count; from += ScreenPointCapacity - 1) {
+        int n = std::min(count - from, ScreenPointCapacity);
+        for (int k = 0; k < n; ++k)
+            ScreenPointBuffer[k] = OnScreen(placement, points[from + k]);
+        if (colourIndex == ClassD || colourIndex == ClassE)
+            DrawOutline(ScreenPointBuffer, n, dimmed, mapAngle, true, 5.0f);
+        else
+            DrawBandOutline(ScreenPointBuffer, n, dimmed, mapAngle, 7.0f, 3.0f);
     }
 }
 

@@ -124,8 +124,8 @@ GridCellPlacement PlacementOf(int cols, int rows, int cell)
     p.panY = PanY();
     p.gridHalfWidth = GridHalfWidth;
     p.gridHalfHeight = GridHalfHeight;
-    p.aircraftX = CurrentFrame.offsetX;
-    p.aircraftY = CurrentFrame.offsetY;
+    p.aircraftX = CurrentFrame.gridX;
+    p.aircraftY = CurrentFrame.gridY;
     p.frameZoom = FrameZoom;
     p.mapScale = MapScale;
     p.cols = cols;
@@ -140,8 +140,8 @@ void DrawLocalTiles()
     const TileGridBank& bank = TileGridBanks[shown];
     float w = 800.0f * MapScale;
     float cx = static_cast<float>(ScreenCentre.x), cy = static_cast<float>(ScreenCentre.y);
-    float dx = (GridHalfWidth - CurrentFrame.offsetX) * FrameZoom * MapScale + PanX();
-    float dy = (CurrentFrame.offsetY - GridHalfHeight) * FrameZoom * MapScale + PanY();
+    float dx = (GridHalfWidth - CurrentFrame.gridX) * FrameZoom * MapScale + PanX();
+    float dy = (CurrentFrame.gridY - GridHalfHeight) * FrameZoom * MapScale + PanY();
     // The loader fills one set while the other is shown: set 1 with bank 0.
     const SpriteSlot* set = LocalMapTexture[shown == 0 ? 1 : 0];
     // A set is at most the full 5 x 5, one texture slot a tile.
@@ -179,8 +179,8 @@ bool TileEntry(int index, SpriteSlot* out)
 
 void SetRadarProbe(const TileGridBank& bank, int lastSlot)
 {
-    float ax = FrameZoom * CurrentFrame.offsetX * MapScale;
-    float ay = FrameZoom * CurrentFrame.offsetY * MapScale;
+    float ax = FrameZoom * CurrentFrame.gridX * MapScale;
+    float ay = FrameZoom * CurrentFrame.gridY * MapScale;
     float tx = std::trunc(ax / 256.0f), ty = std::trunc(ay / 256.0f);
     SetRadarProbeTile(ax - 256.0f * tx, ay - 256.0f * ty, bank.slots[0].tileX + static_cast<int>(tx),
                       bank.slots[lastSlot].tileY - static_cast<int>(ty));

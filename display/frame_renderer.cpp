@@ -98,6 +98,7 @@ static void RunFrameUpdate(HWND window, int width, int height)
     FrameView& f = CurrentFrame;
     UpdateFrame(window, UpdateModeFrame, &f.offsetX, &f.offsetY, &f.headingRad, &f.mapRotation, &f.symbolRotation,
                 width, height);
+    GetCentreGridPosition(&f.gridX, &f.gridY);
     f.trackAngle = static_cast<float>(GetTrackAngleRad());
     // The layers draw their symbols turned by the map angle: the on-screen
     // tests turn with them.

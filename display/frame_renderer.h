@@ -53,7 +53,8 @@ void SetNearestDrawnFlag(uint8_t drawn);
 
 // What the per-frame update handed the frame, kept for the layers.
 struct FrameView {
-    float offsetX, offsetY;      // the map centre inside the displayed grid, map pixels, y up
+    float offsetX, offsetY;      // the update's offsets: in the airport diagram the centre's place in it
+    float gridX, gridY;          // the map centre inside the displayed grid, map pixels, y up
     float headingRad;
     float mapRotation;           // radians the map turns about ScreenCentre
     float symbolRotation;        // the heading offset of symbols

@@ -166,10 +166,8 @@ static void ReadAircraftValues()
 static void RecordFlownTrack()
 {
     double lat = MapCenter.latitude.load(), lon = MapCenter.longitude.load();
-    if (MapPanning) {
-        lat = GetVar(SimVarLatitude);
-        lon = GetVar(SimVarLongitude);
-    }
+    if (MapPanning)
+        GetAircraftPosition(&lat, &lon);
     RecordTrackPoint(lat, lon, Aircraft.Altitude);
 }
 
@@ -216,8 +214,8 @@ static void FollowAircraft()
     int sim = Settings.UseSimulator.load();
     if (MapPanning || sim < SimulatorFirst || sim > SimulatorLast)
         return;
-    double lat = GetVar(SimVarLatitude);
-    double lon = GetVar(SimVarLongitude);
+    double lat = 0, lon = 0;
+    GetAircraftPosition(&lat, &lon);
     Aircraft.Heading = GetVar(SimVarHeading);
     MapCenter.latitude = lat;
     MapCenter.longitude = lon;
@@ -276,6 +274,20 @@ static void ProjectCentre(FrameUpdateOutputs* out)
     CentreGridY = y;
     out->offsetX = static_cast<float>(x);
     out->offsetY = static_cast<float>(y);
+    if (Settings.NavAirport && !Settings.AirportOverlay) {
+        double ax = 0, ay = 0;
+        LatLonToAirportViewXY(&ax, &ay, MapCenter.longitude.load(), MapCenter.latitude.load());
+        out->offsetX = static_cast<float>(AirportZoomFactor * ax);
+        out->offsetY = static_cast<float>(-AirportZoomFactor * ay);
+    }
+    if (TakeScreenMessageHideRequest())
+        HideScreenMessage();
+}
+
+void GetCentreGridPosition(float* x, float* y)
+{
+    *x = static_cast<float>(CentreGridX);
+    *y = static_cast<float>(CentreGridY);
 }
 
 void ComputeFrameRotation(bool trackUp, bool northUpMode, int32_t chartRotationDeg, double trackAngle,
@@ -428,8 +440,7 @@ static void StartLocalMapState()
     LoadMapSheets();
     double lat = MapCenter.latitude.load(), lon = MapCenter.longitude.load();
     if (IsSimulatorConnected()) {
-        lat = GetVar(SimVarLatitude);
-        lon = GetVar(SimVarLongitude);
+        GetAircraftPosition(&lat, &lon);
         MapCenter.latitude = lat;
         MapCenter.longitude = lon;
     }

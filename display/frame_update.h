@@ -15,7 +15,10 @@ enum : int {
 };
 
 struct FrameUpdateOutputs {
-    float offsetX = 0, offsetY = 0;  // the centre inside the displayed grid, y up
+    // The centre inside the displayed grid, map pixels, y up; in the airport
+    // diagram (NavAirport on, AirportOverlay off) where it lies in the
+    // diagram instead, in the diagram's zoomed units, y up.
+    float offsetX = 0, offsetY = 0;
     float headingRad = 0;
     float mapRotation = 0;
     float symbolRotation = 0;
@@ -23,6 +26,9 @@ struct FrameUpdateOutputs {
 
 void UpdateFrame(HWND window, int mode, float* offsetX, float* offsetY, float* headingRad, float* mapRotation,
                  float* symbolRotation, int width, int height);
+// The centre inside the displayed grid as the last frame projected it, map
+// pixels, y up, whatever the outputs hold: what the map's layers are placed by.
+void GetCentreGridPosition(float* x, float* y);
 // The wind as the boxes print it: direction made magnetic and wrapped into
 // 0..360 (360 stays), speed in knots.
 void GetWindDirectionAndSpeed(float* direction, float* speed);

@@ -365,8 +365,6 @@ static bool LayerGatesOpen()
            Settings.NavILS || MarkerSwitch || Settings.ShowFix || Settings.ShowAirports || Settings.SelectedAirport[0];
 }
 
-static bool IsNearestPageShown() { return std::strcmp(Settings.SelectedAirport, "NEAREST") == 0; }
-
 // With RenderToTexture 2 the stored snapshot stands in for the whole layer;
 // true when it was drawn. Otherwise the layer is captured afresh.
 static bool DrawStoredSnapshot()
@@ -374,13 +372,11 @@ static bool DrawStoredSnapshot()
     if (Settings.RenderToTexture != 2)
         return false;
     // The pan moves the stored layer with the tiles.
-    double x = CurrentFrame.offsetX * FrameZoom * MapScale + MapPanOffset.x;
-    double y = CurrentFrame.offsetY * FrameZoom * MapScale - MapPanOffset.y;  // y up
-    bool shifted = !(!Settings.AirportOverlay && Settings.NavAirport && !IsNearestPageShown());
-    RecaptureMovedNearestPage(x, y);
-    if (DrawSnapshot(x, y, CurrentFrame.mapRotation, shifted))
+    SnapshotPlace p = MapSnapshotPlace();
+    RecaptureMovedNearestPage(p.x, p.y);
+    if (DrawSnapshot(p.x, p.y, CurrentFrame.mapRotation, p.shifted))
         return true;
-    BeginSnapshot(x, y);  // when it cannot capture, the layer lands on the screen
+    BeginSnapshot(p.x, p.y);  // when it cannot capture, the layer lands on the screen
     return false;
 }
 

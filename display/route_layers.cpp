@@ -42,12 +42,6 @@ bool IsNearestPageShown()
     return std::strcmp(Settings.SelectedAirport, "NEAREST") == 0;
 }
 
-// The aircraft's grid offset scaled to the screen, as the snapshot takes it.
-void SnapshotOffset(double* x, double* y)
-{
-    *x = CurrentFrame.offsetX * FrameZoom * MapScale + MapPanOffset.x;
-    *y = CurrentFrame.offsetY * FrameZoom * MapScale - MapPanOffset.y;  // y up
-}
 
 // ---- NEAREST panel ----
 
@@ -237,15 +231,23 @@ double LocalizerLabelFraction(double centreLat, double centreLon, double antenna
     return std::clamp(t, -0.1, 1.1);
 }
 
-// Past this many pixels of the map's move since the capture the NEAREST
-// page's snapshot is taken afresh.
+SnapshotPlace MapSnapshotPlace()
+{
+    if (Settings.NavAirport && !Settings.AirportOverlay)
+        return {CurrentFrame.offsetX, CurrentFrame.offsetY, false};
+    return {CurrentFrame.offsetX * FrameZoom * MapScale + MapPanOffset.x,
+            CurrentFrame.offsetY * FrameZoom * MapScale - MapPanOffset.y,  // y up
+            true};
+}
+
+// Past this many units of the aircraft's move in the diagram since the
+// capture the NEAREST page's snapshot is taken afresh.
 static const double NearestPageDrift = 2.0;
 
 void RecaptureMovedNearestPage(double x, double y)
 {
-    // The page's diagram has a scale of its own, not the map's: shifted with
-    // the map it slides away, off the map window within seconds at the
-    // highest map zooms. Captured again, it is centred on the map anew.
+    // The page lies still while the aircraft crosses it; captured again, it
+    // is centred on the aircraft anew.
     const SnapshotTargetState& s = SnapshotTarget;
     if (IsNearestPageShown() && s.valid &&
         (std::fabs(x - s.referenceX) > NearestPageDrift || std::fabs(y - s.referenceY) > NearestPageDrift))
@@ -254,15 +256,13 @@ void RecaptureMovedNearestPage(double x, double y)
 
 void DrawNearestPanel(int width, int height)
 {
-    double x = 0, y = 0;
-    SnapshotOffset(&x, &y);
-    RecaptureMovedNearestPage(x, y);
-    bool shifted = !(!Settings.AirportOverlay && Settings.NavAirport && !IsNearestPageShown());
-    if (!DrawSnapshot(x, y, CurrentFrame.mapRotation, shifted)) {
-        BeginSnapshot(x, y);
+    SnapshotPlace p = MapSnapshotPlace();
+    RecaptureMovedNearestPage(p.x, p.y);
+    if (!DrawSnapshot(p.x, p.y, CurrentFrame.mapRotation, p.shifted)) {
+        BeginSnapshot(p.x, p.y);
         DrawAirportDiagram(width, height, 0.0f);
         if (Settings.RenderToTexture != 2)
-            EndSnapshot(x, y, CurrentFrame.mapRotation);
+            EndSnapshot(p.x, p.y, CurrentFrame.mapRotation);
     }
     SetNearestDrawnFlag(1);
 }
@@ -274,9 +274,8 @@ void DrawRouteLayers(float dt, int width, int height)
     // With RenderToTexture 2 the navigation layer's capture ends here, after
     // the panel went into it.
     if (Settings.RenderToTexture == 2 && !Settings.AirportChart) {
-        double x = 0, y = 0;
-        SnapshotOffset(&x, &y);
-        EndSnapshot(x, y, CurrentFrame.mapRotation);
+        SnapshotPlace p = MapSnapshotPlace();
+        EndSnapshot(p.x, p.y, CurrentFrame.mapRotation);
     }
     DrawSelectedLocalizerLabel();
     DrawFlightPlanLayer();

@@ -12,8 +12,18 @@ void DrawRouteLayers(float dt, int width, int height);
 // The NEAREST panel (the airport diagram) through the snapshot; the
 // navigation layer draws it between its airports and its navaids.
 void DrawNearestPanel(int width, int height);
-// Drops the stored snapshot of the NEAREST page once the map has moved a
-// little since it was taken (x, y: the map offset of SnapshotOffset).
+// Where the snapshot of the map layers is drawn back: on the map shifted by
+// the aircraft's scaled grid offset and the pan; in the airport diagram in
+// place (the diagram lies still, the aircraft crosses it), x and y then the
+// centre's place in the diagram.
+struct SnapshotPlace {
+    double x, y;
+    bool shifted;
+};
+SnapshotPlace MapSnapshotPlace();
+// Drops the stored snapshot of the NEAREST page once the aircraft has moved
+// a little since it was taken (x, y of MapSnapshotPlace), so that the page
+// is drawn round it anew.
 void RecaptureMovedNearestPage(double x, double y);
 
 // ---- the choices, for tests ----

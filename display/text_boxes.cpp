@@ -80,6 +80,7 @@ void DrawZoomNumbers(const ZoomColumn& column, float left, float y)
 // ---- message box ----
 
 ScreenMessageBox ScreenMessage = {{}, 0, 16};
+static bool HideRequested = false;
 
 void ShowScreenMessage(const char* text, int32_t fontSize)
 {
@@ -88,10 +89,19 @@ void ShowScreenMessage(const char* text, int32_t fontSize)
     std::memcpy(ScreenMessage.text, text, std::strlen(text) + 1);
     ScreenMessage.fontSize = fontSize;
     ScreenMessage.shown = 1;
+    HideRequested = false;
 }
 
-bool IsScreenMessageShown() { return ScreenMessage.shown != 0; }
+bool IsScreenMessageShown() { return ScreenMessage.shown != 0 && !HideRequested; }
 void HideScreenMessage() { ScreenMessage.shown = 0; }
+void RequestScreenMessageHide() { HideRequested = true; }
+
+bool TakeScreenMessageHideRequest()
+{
+    bool asked = HideRequested;
+    HideRequested = false;
+    return asked;
+}
 
 void ShowEditHelpMessage()
 {

@@ -16,10 +16,16 @@ struct ScreenMessageBox {
     int32_t fontSize;
 };
 extern ScreenMessageBox ScreenMessage;
-// A text of 1024 characters or more changes nothing.
+// A text of 1024 characters or more changes nothing; any other drops a hide
+// still asked for.
 void ShowScreenMessage(const char* text, int32_t fontSize);
+// Shown, and no hide asked for.
 bool IsScreenMessageShown();
 void HideScreenMessage();
+// A map click asks for the message to go: the next frame update hides it.
+void RequestScreenMessageHide();
+// The frame update's part: true, once, when a hide was asked for.
+bool TakeScreenMessageHideRequest();
 // The georeference editor's help ([Edit] texts 3 to 7) at size 16; the
 // command that opens the editor shows it.
 void ShowEditHelpMessage();

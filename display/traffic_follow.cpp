@@ -118,8 +118,7 @@ static void LoseFollowedTarget()
 {
     StopFollowingTarget();
     double lat = 0, lon = 0, heading = 0;
-    SimLinkGetVar(SimVarLatitude, &lat);
-    SimLinkGetVar(SimVarLongitude, &lon);
+    GetAircraftPosition(&lat, &lon);
     SimLinkGetVar(SimVarHeading, &heading);
     MapCenter.latitude = lat;
     MapCenter.longitude = lon;

@@ -724,9 +724,8 @@ void CentreOnAircraft()
     int simulator = Settings.UseSimulator.load();
     if (MapPanning || simulator < SimulatorFirst || simulator > SimulatorLast)
         return;
-    double latitude = MapCenter.latitude.load(), longitude = MapCenter.longitude.load();
-    SimLinkGetVar(SimVarLatitude, &latitude);
-    SimLinkGetVar(SimVarLongitude, &longitude);
+    double latitude = 0, longitude = 0;
+    GetAircraftPosition(&latitude, &longitude);
     SimLinkGetVar(SimVarHeading, &Aircraft.Heading);
     MapCenter.latitude = latitude;
     MapCenter.longitude = longitude;

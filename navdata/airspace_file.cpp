@@ -99,8 +99,6 @@ AirspaceHeader ParseAirspaceHeader(std::string_view line, AirspaceRecord* out, i
         *problem = "point count not a number";
         return AirspaceHeader::Malformed;
     }
-    // More points than an outline holds are still read; the first of them
-    // are kept.
     if (count < 2) {
         *problem = "fewer than two points";
         return AirspaceHeader::Malformed;

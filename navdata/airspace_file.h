@@ -17,9 +17,6 @@
 constexpr int AirspaceIndexColumns = 9;
 constexpr int AirspaceIndexRows = 5;
 constexpr int AirspaceIndexCells = AirspaceIndexColumns * AirspaceIndexRows;
-// The outline buffer of the layer holds this many points of one airspace;
-// an airspace of more keeps its first this many.
-constexpr int AirspaceMaxPoints = 10000;
 
 #pragma pack(push, 1)
 struct AirspaceIndexCell {

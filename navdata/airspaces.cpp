@@ -62,6 +62,7 @@ class LineReader {
         return true;
     }
     void Rewind(size_t start) { position_ = start; }
+    size_t Left() const { return text_.size() - position_; }
     bool EndsUnterminated() const { return position_ < text_.size(); }
     size_t Position() const { return position_; }
 
@@ -84,13 +85,15 @@ bool IsClassKept(const char* airspaceClass, const char* filter)
     return airspaceClass[0] != ' ' && std::strchr(filter, airspaceClass[0]) != nullptr;
 }
 
+// The shortest point line, "0 0\n": what is left of the text holds at most
+// its length over this many points, whatever a header announces.
+constexpr size_t ShortestPointLine = 4;
+
 // Reads the points a header announced; false (nothing consumed after the
 // last good point) when they are cut short or unreadable.
 bool ReadPoints(LineReader* lines, int count, AirspaceRecord* a, const char** problem)
 {
-    // Points past what an outline holds are read, to find where the airspace
-    // ends, but not kept.
-    a->points.reserve(static_cast<size_t>(std::min(count, AirspaceMaxPoints)));
+    a->points.reserve(std::min(static_cast<size_t>(count), lines->Left() / ShortestPointLine));
     for (int k = 0; k < count; ++k) {
         std::string_view line;
         size_t start = 0;
@@ -105,8 +108,7 @@ bool ReadPoints(LineReader* lines, int count, AirspaceRecord* a, const char** pr
             *problem = "fewer points than announced, or a point out of range";
             return false;
         }
-        if (k < AirspaceMaxPoints)
-            a->points.push_back(p);
+        a->points.push_back(p);
     }
     return true;
 }

@@ -407,13 +407,12 @@ LinkDrop ParseFlightGearAi(const char* text, size_t length, FlightGearAiRecord* 
         // No callsign in pieces: each number is what its field starts with.
         if (drop != LinkDrop::None)
             drop = ReadAiRecord(fields.data(), at, &r);
-        if (drop == LinkDrop::OffTheEarth)
-            return drop;
         spare -= extra;
         at += extra + FlightGearAiRecordFields;
         // A negative id marks a place whose aircraft has gone: FlightGear
         // goes on sending its last values there. A record without a
-        // position takes no slot.
+        // position, or with one off the earth, takes no slot; the others
+        // are kept.
         bool gone = static_cast<int32_t>(r.id) < 0;
         if (drop != LinkDrop::None || gone || (r.latitude == 0.0 && r.longitude == 0.0) || kept >= maxRecords)
             continue;

@@ -85,10 +85,10 @@ struct FlightGearAiRecord {
 // most maxRecords records; x, the seventh field, must be there but says
 // nothing. n and the numbers are read as in the aircraft datagram. Of the
 // n records, those the text holds whole are read (a record the text ends in
-// is not), each on the earth (OffTheEarth otherwise). Records at 0/0
-// (places not filled, or aircraft not placed yet), records whose position
-// is no number at all and records with a negative id (aircraft that have
-// gone, sent at their last place) are left out. *stored: the records kept;
+// is not). Records at 0/0 (places not filled, or aircraft not placed yet),
+// records whose position is no number at all or lies off the earth, and
+// records with a negative id (aircraft that have gone, sent at their last
+// place) are left out; the rest are kept. *stored: the records kept;
 // *announced: n (0 or less: the datagram carries nothing).
 LinkDrop ParseFlightGearAi(const char* text, size_t length, FlightGearAiRecord* out, int maxRecords, int* stored,
                            int* announced);

@@ -405,9 +405,10 @@ static void FlightGearLinkThread(LinkSession* s)
         if (n < 0) {
             HandleReceiveError(s);
         } else if (!s->stop.load()) {  // a stop wakes the receive with 0 bytes
-            // Only a line that could be taken shows FlightGear is there.
+            // Any line from FlightGear's address shows it is there; only one
+            // that could be taken brings a position to reload the maps at.
             bool taken = HandleFlightGearDatagram(buffer.data(), static_cast<size_t>(n));
-            if (taken)
+            if (n > 0)
                 NoteLinkSignOfLife(s);
             if (taken && firstPending) {
                 firstPending = false;

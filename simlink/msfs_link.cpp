@@ -159,8 +159,7 @@ static bool HandleRegisteredOnly(uint32_t type, const void* data, size_t size)
     return HandleTrafficRemoved(data, size);
 }
 
-// Handles one datagram by type; true when it was taken (which resets the
-// time-out count).
+// Handles one datagram by type; true when it was taken.
 static bool HandleByType(uint32_t type, const void* data, size_t size)
 {
     switch (type) {
@@ -205,8 +204,10 @@ bool HandleMsfsDatagram(const void* data, size_t size)
     if (!ReadProxyHeader(data, size, &magic, &type) || magic != ProxyMagic)
         return false;
     SetSimStateFlag(1);
-    if (HandleByType(type, data, size))
-        NoteLinkSignOfLife(&MsfsSession);
+    // Whatever it carries, the proxy is there: one it cannot take is dropped
+    // but keeps the link.
+    NoteLinkSignOfLife(&MsfsSession);
+    HandleByType(type, data, size);
     return true;
 }
 

@@ -240,8 +240,7 @@ void ComputeCrossTrack()
     if (!(GpsState.ActiveLeg >= 1) || a >= RouteCount)
         return;
     double lat = 0, lon = 0;
-    SimLinkGetVar(SimVarLatitude, &lat);
-    SimLinkGetVar(SimVarLongitude, &lon);
+    GetAircraftPosition(&lat, &lon);
     const RouteLegRow& from = RouteLegTable[a - 1];
     const RouteLegRow& to = RouteLegTable[a];
     UnitVector p1 = ToUnitVector(from.lat, from.lon), p2 = ToUnitVector(to.lat, to.lon);

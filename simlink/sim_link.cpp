@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "navdata/flight_plan.h"
+#include "navdata/map_centre.h"
 #include "platform/threads.h"
 #include "platform/units.h"
 #include "simlink/aerofly_link.h"
@@ -133,14 +134,21 @@ static const SimLinkOps* SelectedLink()
 
 void SimLinkGetVar(SimVarId id, double* out)
 {
-    // Until a position is picked the map stays on the aircraft, so that the
-    // manual position starts from there.
-    if ((id == SimVarLatitude || id == SimVarLongitude) && ManualPositionMode.load() && ManualPositionValid.load()) {
-        *out = id == SimVarLatitude ? ManualPosition.latitude.load() : ManualPosition.longitude.load();
+    if ((id == SimVarLatitude || id == SimVarLongitude) && ManualPositionMode.load()) {
+        if (ManualPositionValid.load())
+            *out = id == SimVarLatitude ? ManualPosition.latitude.load() : ManualPosition.longitude.load();
         return;
     }
     if (const SimLinkOps* link = SelectedLink())
         link->getVar(id, out);
+}
+
+void GetAircraftPosition(double* latitude, double* longitude)
+{
+    *latitude = MapCenter.latitude.load();
+    *longitude = MapCenter.longitude.load();
+    SimLinkGetVar(SimVarLatitude, latitude);
+    SimLinkGetVar(SimVarLongitude, longitude);
 }
 
 void SimLinkSetPosition(double latitude, double longitude)

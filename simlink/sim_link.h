@@ -99,7 +99,13 @@ struct SimLinkOps {
 const SimLinkOps* SimLinkOpsOf(int simulator);
 
 // The facade, dispatched by UseSimulator; values outside 1..8 do nothing.
+// In the manual position mode ids 0 and 1 are the picked point; before one
+// is picked they leave out as it was and no link is asked.
 void SimLinkGetVar(SimVarId id, double* out);
+// The aircraft's position as the map takes it: ids 0 and 1 from the map
+// centre on, so that in the manual position mode, before a point is picked,
+// the position is where the map was left (a dragged map stays put).
+void GetAircraftPosition(double* latitude, double* longitude);
 void SimLinkSetPosition(double latitude, double longitude);
 bool SimLinkStartTraffic();
 void SimLinkStopTraffic();

@@ -345,8 +345,7 @@ void UpdateTrafficAdvisory()
     in.groundAltitude = ReadVar(SimVarGroundAltitude);
     in.centreLatitude = MapCenter.latitude.load();
     in.centreLongitude = MapCenter.longitude.load();
-    in.ownLatitude = ReadVar(SimVarLatitude);
-    in.ownLongitude = ReadVar(SimVarLongitude);
+    GetAircraftPosition(&in.ownLatitude, &in.ownLongitude);
     in.panning = Calls.mapPanning();
     in.followMode = Calls.followTrafficMode();
     in.followedIndex = Calls.followedTargetIndex();

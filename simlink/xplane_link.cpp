@@ -175,7 +175,7 @@ static bool HandleRegisteredOnly(uint32_t type, const void* data, size_t size)
 }
 
 // Handles one datagram with the plug-in's magic by type; true when it was
-// taken (which resets the time-out count).
+// taken.
 static bool HandleByType(uint32_t type, const void* data, size_t size)
 {
     switch (type) {
@@ -205,8 +205,10 @@ bool HandleXPlaneDatagram(const void* data, size_t size)
     if (!ReadDatagramHeader(data, size, &magic, &type) || !IsXPlaneMagic(magic))
         return false;
     SetSimStateFlag(magic == XPlaneMagicStateFlagSet ? 1 : 0);
-    if (HandleByType(type, data, size))
-        NoteLinkSignOfLife(&XPlaneSession);
+    // Whatever it carries, the plug-in is there: a state whose length does
+    // not match is dropped but keeps the link.
+    NoteLinkSignOfLife(&XPlaneSession);
+    HandleByType(type, data, size);
     return true;
 }
 

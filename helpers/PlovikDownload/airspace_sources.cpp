@@ -190,10 +190,6 @@ class OpenAirReader {
         }
         if (points_.front().lat != points_.back().lat || points_.front().lon != points_.back().lon)
             points_.push_back(points_.front());
-        if (points_.size() > static_cast<size_t>(AirspaceMaxPoints)) {
-            ++counts_->skipped;
-            return;
-        }
         AirspaceRecord a;
         CopyText(a.airspaceClass, sizeof(a.airspaceClass), class_.c_str());
         CopyText(a.name, sizeof(a.name), name_.c_str());

@@ -130,8 +130,12 @@ class InfoBoxDraw : public RenderTest {
         Settings.AirportOverlay = 0;
         Settings.SelectedCOM = 0;
         BezelShown = 0;
+        // Two runways: the list of two rows fits the box of 48 units.
+        const char* runway = "100 3250.0 46.0 1 - 0.00 53.620 9.9655 53.6202 9.9660 53.6377 10.0051 53.6375 10.0056 "
+                             "0.00010 0.00022 53.629 9.985 05 0.8762 110.50 23 4.0178 IHM\n";
         root.WriteZip("Navdata/MSFS/Default/E.zip",
-                      {{"E/EDDH.txt", "1 53 EDDH 3.5 53.630389 9.988228 HAM Hamburg Hamburg_Airport Germany\n"}});
+                      {{"E/EDDH.txt", std::string("1 53 EDDH 3.5 53.630389 9.988228 HAM Hamburg Hamburg_Airport Germany\n") +
+                                          runway + runway}});
         root.WriteText("Navdata/MSFS/com.txt", "2 EDDH\n54 118100 Tower\n53 121755 Ground\n");
         ASSERT_TRUE(LoadAirportDetails("EDDH"));
     }
@@ -171,6 +175,30 @@ TEST_F(InfoBoxDraw, LandsOverTheMapSnapshotEachTimeItIsDrawnBack)
     EXPECT_EQ(DrawSnapshot(0, 0, 0.0, 0), 1);
     SnapshotTarget.valid = 0;
     EXPECT_GT(WhiteInRow(44), 560);
+}
+
+// The second runway row was once cut by the box's bottom edge.
+TEST_F(InfoBoxDraw, BothRunwayRowsLieInsideTheBox)
+{
+    Settings.SelectedCOM = 7;
+    DrawAirportInfoBox();
+    auto textIn = [&](int y) {
+        int dark = 0;
+        for (int x = 4; x < 300; ++x)
+            dark += (Pixel(x, y) & 0xFF) < 0x80;
+        return dark;
+    };
+    // Below the box the target's black fills the whole row.
+    int bottom = 0;
+    while (bottom < 100 && textIn(bottom) < 296)
+        ++bottom;
+    int last = 0;
+    for (int y = 0; y < bottom; ++y)
+        if (textIn(y) > 0)
+            last = y;
+    EXPECT_EQ(bottom, 48);
+    EXPECT_LE(last, bottom - 4) << "the last row runs into the box's border";
+    EXPECT_GT(textIn(last - 4), 0);  // the second row
 }
 
 TEST_F(InfoBoxDraw, FrequencyClassDrawsBelowTheSeparator)

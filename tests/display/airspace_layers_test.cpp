@@ -280,14 +280,14 @@ TEST_F(AirspaceLayerTest, AirspacesWhollyBeyondTheScreenAreLeftOut)
     EXPECT_EQ(Lines().size(), 4u);
 }
 
-TEST_F(AirspaceLayerTest, AnAirspaceOfTenThousandAndOnePointsIsDrawn)
+TEST_F(AirspaceLayerTest, AnAirspaceOfMorePointsThanTheBufferHoldsIsDrawnWhole)
 {
     // Written as a converter writes it, without an index: a class D circle
-    // of 10,001 points round the centre.
-    std::string text = "ASP 10001 D 53.58 53.68 9.95 10.05 0 GND FL65 BIG\r\n";
+    // of 12,001 points round the centre, once cut to its first 10,000.
+    std::string text = "ASP 12001 D 53.58 53.68 9.95 10.05 0 GND FL65 BIG\r\n";
     char line[64];
-    for (int k = 0; k < 10001; ++k) {
-        double a = k * 2.0 * 3.14159265 / 10000.0;
+    for (int k = 0; k < 12001; ++k) {
+        double a = k * 2.0 * 3.14159265 / 12000.0;
         std::snprintf(line, sizeof line, "%.6f %.6f\r\n", 53.63 + 0.05 * std::sin(a), 10.0 + 0.05 * std::cos(a));
         text += line;
     }
@@ -305,6 +305,10 @@ TEST_F(AirspaceLayerTest, AnAirspaceOfTenThousandAndOnePointsIsDrawn)
         EXPECT_TRUE(l.dashed);
         EXPECT_EQ(l.colour, 0x80FFD030u);
     }
+    size_t segments = 0;
+    for (const auto& d : GpuRecordedDraws())
+        segments += d.vertexCount / 6;
+    EXPECT_EQ(segments, 12000u);  // the circle closed
 }
 
 TEST_F(AirspaceLayerTest, AirwayEndsGetIdentsOrWaypointSymbolsAndTheMiddleItsName)

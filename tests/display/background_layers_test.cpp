@@ -76,8 +76,8 @@ protected:
         }
         GridHalfWidth = GridHalfHeight = 96;
         // The aircraft in the middle of the centre cell (y counts up from the grid's bottom).
-        CurrentFrame.offsetX = 96;
-        CurrentFrame.offsetY = 96;
+        CurrentFrame.gridX = 96;
+        CurrentFrame.gridY = 96;
         CurrentFrame.mapRotation = 0;
         BackgroundDrawn = 0;
         ClearTarget(0xFF000000u);
@@ -117,8 +117,8 @@ TEST_F(BackgroundLayersTest, TheCentreCellStraddlesTheAircraftAndItsNeighboursFo
 TEST_F(BackgroundLayersTest, TheGridMovesAgainstTheAircraftAndWithThePan)
 {
     // The aircraft 20 pixels east and 10 north of the grid's middle: the map moves west and south.
-    CurrentFrame.offsetX = 116;
-    CurrentFrame.offsetY = 106;
+    CurrentFrame.gridX = 116;
+    CurrentFrame.gridY = 106;
     DrawBackgroundLayers(640, 480);
     EXPECT_EQ(Pixel(320 - 32 - 20 + 1, 240), CellColour(4));
     EXPECT_EQ(Pixel(320 - 32 - 20 - 1, 240), CellColour(3));
@@ -126,7 +126,7 @@ TEST_F(BackgroundLayersTest, TheGridMovesAgainstTheAircraftAndWithThePan)
     EXPECT_EQ(Pixel(320, 240 - 32 + 10 - 1), CellColour(1));
 
     ClearTarget(0xFF000000u);
-    CurrentFrame.offsetX = CurrentFrame.offsetY = 96;
+    CurrentFrame.gridX = CurrentFrame.gridY = 96;
     MapPanOffset = {40, -40};
     DrawBackgroundLayers(640, 480);
     EXPECT_EQ(Pixel(320 + 40, 240 - 40), CellColour(4));

@@ -25,12 +25,14 @@
 #include "display/frame_update.h"
 #include "display/map_view.h"
 #include "display/status_text.h"
+#include "display/text_boxes.h"
 #include "navdata/flight_plan.h"
 #include "simlink/route_navigation.h"
 #include "simlink/msfs_link.h"
 #include "simlink/sim_link.h"
 
 #include <cstring>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,87 @@ TEST(FrameUpdate, SimulatorOutsideTheKnownOnesNeverMovesTheCentre)
     EXPECT_EQ(MapCenter.latitude.load(), 50.0);
     EXPECT_EQ(MapCenter.longitude.load(), 8.0);
     EXPECT_EQ(StatusLines[0].shown, 1);
+    Settings.UseSimulator = SimulatorMsfs;
+}
+
+// MOVE MAP: the map follows the dragged point, and where the release leaves
+// it (no point picked) it stays, rather than jumping back to the aircraft.
+TEST(FrameUpdate, ManualPositionStaysWhereTheDragLeftIt)
+{
+    ResetFrameUpdate();
+    Settings.UseSimulator = SimulatorMsfs;
+    MapPanning = 0;
+    LinkAircraftState[LinkLatitude] = 53.6;
+    LinkAircraftState[LinkLongitude] = 10.0;
+    ManualPositionMode = 1;
+    ManualPosition.latitude = 52.0;
+    ManualPosition.longitude = 9.0;
+    ManualPositionValid = 1;
+    float x = 0, y = 0, h = 0, m = 0, s = 0;
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    EXPECT_EQ(MapCenter.latitude.load(), 52.0);
+    ManualPositionValid = 0;  // the mouse was let go
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    EXPECT_EQ(MapCenter.latitude.load(), 52.0);
+    EXPECT_EQ(MapCenter.longitude.load(), 9.0);
+    ManualPositionMode = 0;
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    EXPECT_EQ(MapCenter.latitude.load(), 53.6);
+}
+
+// In the airport diagram the offsets are where the centre lies in the
+// diagram (zoomed, y up); the grid position stays the map's.
+TEST(FrameUpdate, DiagramOffsetsAreTheCentresPlaceInTheDiagram)
+{
+    ResetFrameUpdate();
+    Settings.UseSimulator = SimulatorNone;
+    MapCenter.latitude = 53.64;
+    MapCenter.longitude = 10.01;
+    auto grid = [] {
+        float gx = 0, gy = 0;
+        GetCentreGridPosition(&gx, &gy);
+        return std::pair(gx, gy);
+    };
+    float x = 0, y = 0, h = 0, m = 0, s = 0;
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    const auto map = grid();
+    EXPECT_EQ(std::pair(x, y), map);
+    Settings.NavAirport = 1;
+    Settings.AirportOverlay = 0;
+    SetAirportViewScale(0);
+    SetAirportViewCenter(53.63, 10.0);
+    AirportZoomFactor = 2.0;
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    double ax = 0, ay = 0;
+    LatLonToAirportViewXY(&ax, &ay, 10.01, 53.64);
+    EXPECT_FLOAT_EQ(x, static_cast<float>(2.0 * ax));
+    EXPECT_FLOAT_EQ(y, static_cast<float>(-2.0 * ay));
+    EXPECT_GT(y, 0.0f);  // north of the view's centre: up
+    EXPECT_EQ(grid(), map);  // the map's own place stays
+    Settings.AirportOverlay = 1;
+    Settings.NavAirport = 0;
+    AirportZoomFactor = 1.0;
+    Settings.UseSimulator = SimulatorMsfs;
+}
+
+// A map click asks for the message to go; the next frame hides it.
+TEST(FrameUpdate, APendingHideRequestClearsTheScreenMessage)
+{
+    ResetFrameUpdate();
+    Settings.UseSimulator = SimulatorNone;
+    TileMapFlag = 1;  // no local map to miss, so no message of the frame's own
+    ShowScreenMessage("hello", 16);
+    RequestScreenMessageHide();
+    EXPECT_FALSE(IsScreenMessageShown());
+    EXPECT_EQ(ScreenMessage.shown, 1);
+    float x = 0, y = 0, h = 0, m = 0, s = 0;
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    EXPECT_EQ(ScreenMessage.shown, 0);
+    // A message shown after the request stays.
+    RequestScreenMessageHide();
+    ShowScreenMessage("again", 16);
+    UpdateFrame(nullptr, UpdateModeFrame, &x, &y, &h, &m, &s, 640, 480);
+    EXPECT_EQ(ScreenMessage.shown, 1);
     Settings.UseSimulator = SimulatorMsfs;
 }
 

@@ -57,7 +57,7 @@ void LoadAirspaces(std::string_view text, std::string_view index, const WholeDeg
         Check(fuzz::IsTerminated(a.name, sizeof a.name) && fuzz::IsTerminated(a.lower, sizeof a.lower) &&
               fuzz::IsTerminated(a.upper, sizeof a.upper));
         Check(OnEarth(a.latMin, a.lonMin) && OnEarth(a.latMax, a.lonMax));
-        Check(a.points.size() <= static_cast<size_t>(AirspaceMaxPoints));
+        Check(a.points.size() <= text.size() / 4);  // a point takes a line of 4 bytes at least
         for (const AirspacePoint& p : a.points)
             Check(OnEarth(p.lat, p.lon));
     }

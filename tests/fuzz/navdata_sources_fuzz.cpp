@@ -70,7 +70,7 @@ void ReadSources(const std::vector<std::string_view>& parts)
     std::vector<AirspaceRecord> airspaces;
     Check(ReadOpenAir(Source("test.openair", parts[3]).c_str(), &airspaces, &counts));
     for (const AirspaceRecord& a : airspaces) {
-        Check(a.points.size() >= 4 && a.points.size() <= static_cast<size_t>(AirspaceMaxPoints));
+        Check(a.points.size() >= 4);
         for (const AirspacePoint& p : a.points)
             Check(OnEarth(p.lat, p.lon));
     }

@@ -285,7 +285,9 @@ TEST_F(AirspaceLoadTest, DamagedAirspacesAreSkippedWithALogLineAndTheRestRead)
     EXPECT_NE(log.find("last line without its line end"), std::string::npos);
 }
 
-TEST_F(AirspaceLoadTest, AnAirspaceOfMorePointsThanAnOutlineHoldsKeepsItsFirstOnes)
+// Every announced point is kept: cut at 10,000 the outline once closed with
+// a chord. What is held stays bounded by the file, not by the header.
+TEST_F(AirspaceLoadTest, AnAirspaceKeepsAllItsPointsHoweverMany)
 {
     // As a converter writes it: a circle of 10,001 points, then a small
     // airspace after it that must still be found.
@@ -300,11 +302,17 @@ TEST_F(AirspaceLoadTest, AnAirspaceOfMorePointsThanAnOutlineHoldsKeepsItsFirstOn
     std::vector<AirspaceRecord> kept = Load(text, hamburg);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_STREQ(kept[0].name, "BIG ONE");
-    ASSERT_EQ(kept[0].points.size(), static_cast<size_t>(AirspaceMaxPoints));
-    EXPECT_NEAR(kept[0].points[9999].lon, 10.0 + 0.2 * std::cos(9999 * 2.0 * 3.14159265 / 10000.0), 1e-6);
+    ASSERT_EQ(kept[0].points.size(), 10001u);
+    EXPECT_NEAR(kept[0].points[10000].lat, kept[0].points[0].lat, 1e-6);
+    EXPECT_NEAR(kept[0].points[10000].lon, kept[0].points[0].lon, 1e-6);
     EXPECT_STREQ(kept[1].name, "AFTER");
-    // One of its points out of range still makes it damaged, also past the
-    // points kept.
+    // A header that announces more points than the file could hold.
+    kept = Load("ASP 2000000000 C 53.4 53.8 9.8 10.2 0 GND FL100 HUGE\r\n53.5 9.9\r\n53.6 10.0\r\n53.5 9.9\r\n" +
+                    text.substr(text.find("ASP 3 D")),
+                hamburg);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_STREQ(kept[0].name, "AFTER");
+    // One of its points out of range still makes it damaged, also the last.
     size_t last = text.find("ASP 3 D");
     size_t lastPoint = text.rfind("\r\n", last - 3) + 2;
     std::string damaged = text.substr(0, lastPoint) + "153.6 10.2\r\n" + text.substr(last);

@@ -436,10 +436,15 @@ TEST(FlightGearAiDatagram, HeadingOrAltitudeNotWorkedOutReadsAsZeroButAPositionM
     EXPECT_STREQ(records[0].callsign, "C");
 }
 
-TEST(FlightGearAiDatagram, APositionOffTheEarthDropsTheDatagram)
+// One aircraft off the earth once dropped the datagram: every other one froze.
+TEST(FlightGearAiDatagram, APositionOffTheEarthLeavesOutThatRecordAlone)
 {
-    ParseAi("1;A;1;2;91;4;5;6", LinkDrop::OffTheEarth);
-    ParseAi("1;A;1;2;3;-180.5;5;6", LinkDrop::OffTheEarth);
+    int n = 0;
+    auto records = ParseAi("4;A;1;2;53;9;5;6;B;1;2;91;4;6;6;C;1;2;3;-180.5;7;6;D;1;2;54;10;8;6", LinkDrop::None, &n);
+    EXPECT_EQ(n, 4);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_STREQ(records[0].callsign, "A");
+    EXPECT_STREQ(records[1].callsign, "D");
 }
 
 TEST(FlightGearAiDatagram, NoMoreRecordsThanTheCallerHasRoomFor)

@@ -353,6 +353,23 @@ TEST_F(MsfsLinkTest, SilentPeerEndsTheLinkAfterFiveTimeouts)
     ASSERT_TRUE(WaitFor([] { return !IsUdpLinkRunning(MsfsLink); }, 4 * Wait));
 }
 
+// A state the link drops (its length field disagrees) is still the proxy's:
+// it starts the count of time-outs again, as every datagram with the magic.
+TEST_F(MsfsLinkTest, AStateItDropsStillHoldsTheLinkOpen)
+{
+    Register();
+    Settings.WeatherState = 1;  // each time-out raises the weather flag
+    ProxyAircraftState wrong = MakeState(47.0, 8.0);
+    wrong.length += 4;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(WaitFor([] { return WeatherRequestFlag.exchange(0) == 1; }, Wait)) << "time-out " << i;
+        ASSERT_TRUE(peer->Send(StateDatagram(wrong)));
+    }
+    EXPECT_TRUE(IsUdpLinkRunning(MsfsLink));
+    EXPECT_EQ(Var(SimVarLatitude), 53.5);
+    Settings.WeatherState = 0;
+}
+
 TEST_F(MsfsLinkTest, LogsEachNewErrorCodeOnce)
 {
     TempFolder folder;

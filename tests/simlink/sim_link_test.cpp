@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "navdata/flight_plan.h"
+#include "navdata/map_centre.h"
 #include "proxy_datagrams.h"
 #include "simlink/aerofly_link.h"
 #include "simlink/flightgear_link.h"
@@ -67,18 +68,23 @@ TEST_F(SimLinkTest, ZeroLatitudeGivesHomeForBothIds)
     EXPECT_EQ(PositionOrHome(SimVarLongitude, 47.0, 8.0), 8.0);
 }
 
-// MOVE MAP once sent the map to 0 N 0 E: until a point is picked the
-// position is the aircraft's, where the manual position starts.
-TEST_F(SimLinkTest, ManualModeWithoutAPointGivesTheAircraftsPosition)
+// Until a point is picked the facade leaves the caller's value and asks no
+// link; the map's callers start from the map centre, so MOVE MAP keeps the
+// map where it is (once 0 N 0 E, then the aircraft's position).
+TEST_F(SimLinkTest, ManualModeWithoutAPointLeavesTheCallersValue)
 {
     RegisterAndReceive(47.0, 8.0, 123.0);
     ManualPositionMode = 1;
     ManualPositionValid = 0;
     double lat = -1.0, lon = -1.0;
     SimLinkGetVar(SimVarLatitude, &lat);
-    SimLinkGetVar(SimVarLongitude, &lon);
-    EXPECT_EQ(lat, 47.0);
-    EXPECT_EQ(lon, 8.0);
+    EXPECT_EQ(lat, -1.0);
+    double centreLat = MapCenter.latitude.load(), centreLon = MapCenter.longitude.load();
+    MapCenter.latitude = 50.5;
+    MapCenter.longitude = 7.5;
+    GetAircraftPosition(&lat, &lon);
+    EXPECT_EQ(lat, 50.5);
+    EXPECT_EQ(lon, 7.5);
     double heading = 0.0;
     LastDataTime = -100.0;  // no extrapolation
     SimLinkGetVar(SimVarHeading, &heading);
@@ -86,11 +92,15 @@ TEST_F(SimLinkTest, ManualModeWithoutAPointGivesTheAircraftsPosition)
     ManualPosition.latitude = 12.0;
     ManualPosition.longitude = 13.0;
     ManualPositionValid = 1;
-    SimLinkGetVar(SimVarLatitude, &lat);
-    SimLinkGetVar(SimVarLongitude, &lon);
+    GetAircraftPosition(&lat, &lon);
     EXPECT_EQ(lat, 12.0);
     EXPECT_EQ(lon, 13.0);
     ManualPositionMode = 0;
+    GetAircraftPosition(&lat, &lon);
+    EXPECT_EQ(lat, 47.0);
+    EXPECT_EQ(lon, 8.0);
+    MapCenter.latitude = centreLat;
+    MapCenter.longitude = centreLon;
 }
 
 TEST_F(SimLinkTest, HeadingWrapsFrom359To1)

@@ -498,18 +498,26 @@ TEST_F(XPlaneLinkTest, StopUnregistersWithTheClientId)
     EXPECT_FALSE(IsUdpLinkConnected(XPlaneLink));
 }
 
+// A state the link drops (its length field says 84 for 80 bytes) is still
+// the plug-in's: like a keep-alive it holds the link open.
 TEST_F(XPlaneLinkTest, KeepAlivesHoldASilentPeerOpenAndFiveTimeOutsEndIt)
 {
     Register();
     // 200 ms time-outs until a state arrives: five in a row end the link.
     // With the weather overlay on, each time-out asks for the weather, and
-    // the keep-alive that answers it starts the count again.
+    // the datagram that answers it starts the count again.
     Settings.WeatherState = 1;
+    XPlaneState wrong = MakeXPlaneState(47.0f, 8.0f);
+    wrong.length = sizeof(wrong) + 4;
     std::vector<uint8_t> d;
     for (int i = 0; i < 12; ++i) {
         ASSERT_TRUE(peer->ReceiveType(XPlaneMsgWeatherRequest, &d, Wait)) << "time-out " << i;
-        ASSERT_TRUE(peer->Send(WordReply(XPlaneMagicStateFlagSet, XPlaneMsgKeepAlive, 0, 8)));
+        if (i < 6)
+            ASSERT_TRUE(peer->Send(Bytes(wrong)));
+        else
+            ASSERT_TRUE(peer->Send(WordReply(XPlaneMagicStateFlagSet, XPlaneMsgKeepAlive, 0, 8)));
     }
+    EXPECT_NE(Var(SimVarLatitude), 47.0);
     EXPECT_TRUE(IsUdpLinkRunning(XPlaneLink));
     ASSERT_TRUE(WaitFor([] { return !IsUdpLinkRunning(XPlaneLink); }, Wait));
 }

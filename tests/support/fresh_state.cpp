@@ -105,6 +105,7 @@ void RecordFreshProcessState()
     Keep(ScreenAspect);
     Keep(GeorefKeyTable);
     Keep(ScreenMessage);
+    restorers.push_back([] { TakeScreenMessageHideRequest(); });
     Keep(StatusLines);
     // The main window's state: a program run in the test process leaves it.
     Keep(MainWindowState);
