@@ -3,6 +3,7 @@
 
 #include "app/click_zones.h"
 #include "app/command_table.h"
+#include "display/draw_helpers.h"
 #include "display/keypad.h"
 #include "config/layout_tables.h"
 #include "app/main_window.h"
@@ -149,6 +150,10 @@ void RecordFreshProcessState()
     Keep(FullScreenCentre);
     Keep(AirportDiagramView);
     Keep(TextMode);
+    // The scale of text and of the virtual screen to the client area.
+    Keep(ScreenScaleX);
+    Keep(ScreenScaleY);
+    Keep(TextScale);
     // The map-type page's keys and the command names they give their rows.
     Keep(MapTypeSoftkeyIds);
     std::vector<std::string> names;
@@ -206,6 +211,7 @@ void ResetProgramTables()
     ResetClickZones();
     ResetMapTypeEntry();
     ResetSoftkeyPageState();
+    HideNearestList();
     ResetTrafficMode();
     // The aircraft, traffic, plan and link sessions a test fed or left.
     ResetSharedLinkState();
