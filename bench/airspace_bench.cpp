@@ -2,13 +2,25 @@
 // 50,000 airway segments (generated; half spread over the world, half
 // crowding Europe), the load of a view round Hamburg as the loader threads
 // run it, the whole hand-over from the frame's request to the list taken,
-// and the layers' draw of 500 visible airspaces and of the view's airways
-// at 1920 x 1080, on a still map and on one whose centre moves every frame
-// (also without the software renderer's pixel fill), and the layer's own
-// projection of the outlines and placing of those it kept. Targets: a view's
-// load within 50 ms; on the moving map 500 airspaces within 4 ms on one core
-// and 2 ms on 4 raster threads, the airways within 2 ms and 1 ms
-// (TVL_RASTER_THREADS=1 measures one core).
+// then the layers of 500 visible airspaces and of the view's airways at
+// 1920 x 1080, each frame cleared, drawn and rasterized (flushed):
+//   *FreshDraw: drawn afresh on a map that moves and turns every frame, so
+//     no kept layer and no memo of a label stands in (the outlines' map
+//     pixels are kept while the projection holds, as in the program);
+//   *KeepFrame: the frame after a view change whose inputs held, which
+//     keeps the layer (the fresh draw before it is not timed);
+//   *StillFrames: forty frames of one view after a change, the worst of them
+//     against the first, fresh one (target: at most 1.5 times);
+//   *Placement: the kept layer placed on a map moving within its margin,
+//     kept before the timing (the kept layer, the backdrop of the clear);
+//   *WithoutFill: a turning map's draws into a one-pixel target, the vertex
+//     and set-up work alone;
+// and the layer's own projection and placing of the points. Real time, and
+// "cpu_ms" the processor time of every thread of the process (the raster
+// threads and the layers' keeper). Targets: a view's load within 50 ms;
+// 500 airspaces drawn afresh within 8 ms on one core and 3 ms on 4 raster
+// threads (cairo, the same strokes aliased: 33 ms), the airways within 4 ms
+// on one core (TVL_RASTER_THREADS=1 measures one core).
 #include "app/program_root.h"
 #include "config/settings.h"
 #include "display/airspace_layers.h"
@@ -24,11 +36,16 @@
 #include "config/text_lines.h"
 #include "platform/gpu/gpu_inspect.h"
 #include "render/device.h"
+#include "render/layer_cache.h"
+#include "bench/bench_support.h"
 #include "tests/display/map_centre.h"
 
 #include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
+#ifdef TVL_CAIRO_ANCHOR
+#include <cairo.h>
+#endif
 #include <stdlib.h>
 
 #include <algorithm>
@@ -248,141 +265,295 @@ bool PrepareLayers()
     return ready;
 }
 
-void BM_AirspaceLayerDraw(benchmark::State& state)
-{
-    if (!PrepareLayers()) {
-        state.SkipWithError("no layers");
-        return;
-    }
-    for (auto _ : state) {
-        ClearTarget(0xFFFFFECDu);
-        DrawAirspaceLabels(0, 0, 1, 0);
-    }
-    state.counters["airspaces"] = static_cast<double>(GetDrawnAirspaces().size());
-}
-BENCHMARK(BM_AirspaceLayerDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_AirwayLayerDraw(benchmark::State& state)
-{
-    if (!PrepareLayers()) {
-        state.SkipWithError("no layers");
-        return;
-    }
-    for (auto _ : state) {
-        ClearTarget(0xFFFFFECDu);
-        DrawAirwayLabels(0, Width, Height, 0, 0);
-    }
-    state.counters["segments"] = static_cast<double>(GetDrawnAirways().size());
-}
-BENCHMARK(BM_AirwayLayerDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The map centre following an aircraft: every frame it moves on along a
+// The map following an aircraft: every frame its centre moves on along a
 // wide circle, by about a third of a pixel (fraction) or by whole pixels,
-// never to a place it had before, so nothing drawn last frame is valid.
-struct MovingCentre {
+// never to a place it had before, and never further than the kept layers'
+// margin from where it started (so a kept layer is placed moved by whole
+// pixels, never kept again); a map turning with the track also turns by a
+// ten-thousandth of a radian, to an angle it never had before (so nothing
+// kept from the frame before holds, and each layer is drawn afresh).
+struct FlyingMap {
     double x0 = CentreMapX, y0 = CentreMapY;
     bool whole;
     int64_t frame = 0;
+    float angle = 0;
 
-    explicit MovingCentre(bool wholePixels) : whole(wholePixels) {}
-    ~MovingCentre()
+    explicit FlyingMap(bool wholePixels) : whole(wholePixels) {}
+    ~FlyingMap()
     {
         CentreMapX = x0;
         CentreMapY = y0;
     }
     void Step()
     {
-        const double radius = whole ? 200.0 : 100.0, turn = whole ? 0.01 : 0.0037;
-        double a = turn * static_cast<double>(++frame);
-        double dx = radius * (std::cos(a) - 1), dy = radius * std::sin(a);
+        double dx = 0, dy = 0;
+        // Whole pixels: a pixel or two a frame.
+        const double step = static_cast<double>(++frame);
+        bench::FlyingMapOffset(whole ? step * 0.01 / 0.0037 : step, whole ? 120.0 : 100.0, &dx, &dy);
         CentreMapX = x0 + (whole ? std::round(dx) : dx);
         CentreMapY = y0 + (whole ? std::round(dy) : dy);
     }
+    void Turn()
+    {
+        Step();
+        angle = static_cast<float>(1e-4 * static_cast<double>(frame));
+    }
 };
 
-// One frame of a layer on the moving map, rasterized before it returns (a
-// function of its own, so an instruction count can be taken of it alone).
-__attribute__((noinline)) void DrawMovingFrame(MovingCentre& centre, bool airways)
+// One frame of a layer: the target cleared, the layer drawn and rasterized
+// before it returns (a function of its own, so an instruction count can be
+// taken of it alone).
+__attribute__((noinline)) void DrawLayerFrame(bool airways, float angle)
 {
-    centre.Step();
     ClearTarget(0xFFFFFECDu);
     if (airways)
-        DrawAirwayLabels(0, Width, Height, 0, 0);
+        DrawAirwayLabels(angle, Width, Height, 0, 0);
     else
-        DrawAirspaceLabels(0, 0, 1, 0);
+        DrawAirspaceLabels(angle, 0, 1, 0);
     RenderDevice.context->Flush();
 }
 
-void BM_AirspaceLayerDrawMoving(benchmark::State& state)
+void CountLayer(benchmark::State& state, bool airways)
 {
-    if (!PrepareLayers()) {
-        state.SkipWithError("no layers");
-        return;
-    }
-    MovingCentre centre(state.range(0) != 0);
-    for (auto _ : state)
-        DrawMovingFrame(centre, false);
-    state.counters["airspaces"] = static_cast<double>(GetDrawnAirspaces().size());
+    if (airways)
+        state.counters["segments"] = static_cast<double>(GetDrawnAirways().size());
+    else
+        state.counters["airspaces"] = static_cast<double>(GetDrawnAirspaces().size());
+    state.counters["load"] = bench::LoadAverage();
 }
-BENCHMARK(BM_AirspaceLayerDrawMoving)->ArgName("whole_pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_AirwayLayerDrawMoving(benchmark::State& state)
+// The layer drawn afresh, as a map turning with the track draws it every
+// frame: nothing kept holds (no kept layer, no draw memo of its labels);
+// the outlines' map pixels are kept while the projection holds, as in the
+// program. Real time; "cpu_ms" counts every thread of the process.
+void FreshDraw(benchmark::State& state, bool airways)
 {
     if (!PrepareLayers()) {
         state.SkipWithError("no layers");
         return;
     }
-    MovingCentre centre(state.range(0) != 0);
-    for (auto _ : state)
-        DrawMovingFrame(centre, true);
-    state.counters["segments"] = static_cast<double>(GetDrawnAirways().size());
-}
-BENCHMARK(BM_AirwayLayerDrawMoving)->ArgName("whole_pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The map turning a little every frame as well as moving: the kept layers
-// are drawn afresh each frame (and kept), the dearest frame they have.
-void DrawTurningFrames(benchmark::State& state, bool airways)
-{
-    if (!PrepareLayers()) {
-        state.SkipWithError("no layers");
-        return;
-    }
-    MovingCentre centre(false);
-    float angle = 0;
+    FlyingMap map(false);
+    double cpu = 0;
     for (auto _ : state) {
-        centre.Step();
-        angle += 0.001f;
-        ClearTarget(0xFFFFFECDu);
-        if (airways)
-            DrawAirwayLabels(angle, Width, Height, 0, 0);
-        else
-            DrawAirspaceLabels(angle, 0, 1, 0);
-        RenderDevice.context->Flush();
+        map.Turn();
+        const double c0 = bench::ProcessMs();
+        DrawLayerFrame(airways, map.angle);
+        cpu += bench::ProcessMs() - c0;
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    CountLayer(state, airways);
 }
 
-void BM_AirspaceLayerDrawTurning(benchmark::State& state)
+void BM_AirspaceLayerFreshDraw(benchmark::State& state)
 {
-    DrawTurningFrames(state, false);
+    FreshDraw(state, false);
 }
-BENCHMARK(BM_AirspaceLayerDrawTurning)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AirspaceLayerFreshDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_AirwayLayerDrawTurning(benchmark::State& state)
+void BM_AirwayLayerFreshDraw(benchmark::State& state)
 {
-    DrawTurningFrames(state, true);
+    FreshDraw(state, true);
 }
-BENCHMARK(BM_AirwayLayerDrawTurning)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AirwayLayerFreshDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame that keeps the layer: each iteration turns the map to a new
+// angle (one fresh draw, not timed), then draws the same view again, timed:
+// the layer's inputs held from the frame before, so this frame keeps it.
+// Real time of that frame alone; "cpu_ms" counts every thread meanwhile.
+void KeepFrame(benchmark::State& state, bool airways)
+{
+    if (!PrepareLayers()) {
+        state.SkipWithError("no layers");
+        return;
+    }
+    FlyingMap map(false);
+    double cpu = 0;
+    for (auto _ : state) {
+        map.Turn();
+        DrawLayerFrame(airways, map.angle);
+        const double r0 = bench::RealMs(), c0 = bench::ProcessMs();
+        DrawLayerFrame(airways, map.angle);
+        cpu += bench::ProcessMs() - c0;
+        state.SetIterationTime((bench::RealMs() - r0) / 1e3);
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    CountLayer(state, airways);
+}
+
+void BM_AirspaceLayerKeepFrame(benchmark::State& state)
+{
+    KeepFrame(state, false);
+}
+BENCHMARK(BM_AirspaceLayerKeepFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_AirwayLayerKeepFrame(benchmark::State& state)
+{
+    KeepFrame(state, true);
+}
+BENCHMARK(BM_AirwayLayerKeepFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Forty still frames after a view change, as a pilot who pans or zooms and
+// then looks: the first draws afresh, the others keep the layer, place it,
+// then write back what it left. Each iteration a new view; counters: the
+// first frame, the worst of the other 39 and their ratio (target: at most
+// 1.5), real time; "cpu_ms" every thread's time over the 40 frames. Three
+// iterations whatever --benchmark_min_time says.
+void StillFrames(benchmark::State& state, bool airways)
+{
+    if (!PrepareLayers()) {
+        state.SkipWithError("no layers");
+        return;
+    }
+    FlyingMap map(false);
+    double fresh = 0, worst = 0, ratio = 0, cpu = 0;
+    for (auto _ : state) {
+        map.Turn();
+        double first = 0, most = 0;
+        const double c0 = bench::ProcessMs();
+        for (int k = 0; k < 40; k++) {
+            const double r0 = bench::RealMs();
+            DrawLayerFrame(airways, map.angle);
+            const double ms = bench::RealMs() - r0;
+            if (k == 0)
+                first = ms;
+            else
+                most = std::max(most, ms);
+        }
+        cpu += bench::ProcessMs() - c0;
+        fresh += first;
+        worst = std::max(worst, most);
+        ratio = std::max(ratio, most / first);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fresh_ms"] = fresh / n;
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_per_fresh"] = ratio;
+    state.counters["cpu_ms"] = cpu / n;
+    CountLayer(state, airways);
+}
+
+void BM_AirspaceLayerStillFrames(benchmark::State& state)
+{
+    StillFrames(state, false);
+}
+BENCHMARK(BM_AirspaceLayerStillFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_AirwayLayerStillFrames(benchmark::State& state)
+{
+    StillFrames(state, true);
+}
+BENCHMARK(BM_AirwayLayerStillFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+#ifdef TVL_CAIRO_ANCHOR
+// The anchor: cairo's strokes of the same outlines into a 1920 x 1080
+// target, aliased, as the layer draws them afresh (a band 7 pixels wide with
+// a core of 3, or a dashed line 5 wide, half-transparent), the map moving a
+// fraction of a pixel and turning each time as for FreshDraw. One thread.
+void BM_AirspaceOutlinesCairo(benchmark::State& state)
+{
+    if (!PrepareLayers()) {
+        state.SkipWithError("no layers");
+        return;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    FlyingMap map(false);
+    const double dash[2] = {8.0, 6.0};
+    for (auto _ : state) {
+        map.Turn();
+        cairo_set_source_rgb(cr, 1.0, 1.0, 0.8);
+        cairo_paint(cr);
+        const double c = std::cos(map.angle), n = std::sin(map.angle);
+        const double s = static_cast<double>(FrameZoom) * MapScale;
+        for (const AirspaceRecord& a : GetDrawnAirspaces()) {
+            const int k = AirspaceColourIndex(a.airspaceClass, Settings.CTR != 0, Settings.SelectedAirspace);
+            if (k < 0)
+                continue;
+            cairo_new_path(cr);
+            for (const AirspacePoint& p : a.points) {
+                double dx = 0, dy = 0;
+                ProjectToScreenOffset(&dx, &dy, p.lon, p.lat);
+                dx *= s;
+                dy *= s;
+                cairo_line_to(cr, ScreenCentre.x + dx * c - dy * n, ScreenCentre.y + dx * n + dy * c);
+            }
+            const uint32_t colour = AirspaceColours[k];
+            cairo_set_source_rgba(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                                  ((colour >> 16) & 0xFF) / 255.0, (colour >> 24) / 255.0);
+            if (k == 3 || k == 4) {
+                cairo_set_dash(cr, dash, 2, 0);
+                cairo_set_line_width(cr, 5.0);
+                cairo_stroke(cr);
+                cairo_set_dash(cr, nullptr, 0, 0);
+            } else {
+                cairo_set_line_width(cr, 7.0);
+                cairo_stroke_preserve(cr);
+                cairo_set_line_width(cr, 3.0);
+                cairo_stroke(cr);
+            }
+        }
+        cairo_surface_flush(surface);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    CountLayer(state, false);
+}
+BENCHMARK(BM_AirspaceOutlinesCairo)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+// The kept layer placed while the map moves (fractions or whole pixels a
+// frame) within its margin: kept before the timing starts, never kept again
+// while it runs, so the figure is the placing alone (the keep frame is its
+// own figure above). Real time; "cpu_ms" every thread's.
+void SteadyPlacement(benchmark::State& state, bool airways)
+{
+    if (!PrepareLayers()) {
+        state.SkipWithError("no layers");
+        return;
+    }
+    FlyingMap map(state.range(0) != 0);
+    map.Turn(); // a view of its own, kept now
+    for (int k = 0; k < 2; k++)
+        DrawLayerFrame(airways, map.angle);
+    FinishLayerKeeping();
+    double cpu = 0;
+    for (auto _ : state) {
+        map.Step();
+        const double c0 = bench::ProcessMs();
+        DrawLayerFrame(airways, map.angle);
+        cpu += bench::ProcessMs() - c0;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    CountLayer(state, airways);
+}
+
+void BM_AirspaceLayerPlacement(benchmark::State& state)
+{
+    SteadyPlacement(state, false);
+}
+BENCHMARK(BM_AirspaceLayerPlacement)->ArgName("whole_pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AirwayLayerPlacement(benchmark::State& state)
+{
+    SteadyPlacement(state, true);
+}
+BENCHMARK(BM_AirwayLayerPlacement)->ArgName("whole_pixels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The layer's own geometry of a frame when its list or the projection has
-// just changed: every point of the 500 airspaces projected to the screen.
+// just changed: every point of the 500 airspaces projected to the screen,
+// the map moving a fraction of a pixel each time. No cache.
 void BM_AirspaceProjection(benchmark::State& state)
 {
     if (!PrepareLayers()) {
         state.SkipWithError("no layers");
         return;
     }
+    FlyingMap map(false);
     size_t points = 0;
     for (auto _ : state) {
+        map.Step();
         points = 0;
         const double s = static_cast<double>(FrameZoom) * MapScale;
         for (const AirspaceRecord& a : GetDrawnAirspaces())
@@ -399,9 +570,10 @@ void BM_AirspaceProjection(benchmark::State& state)
 }
 BENCHMARK(BM_AirspaceProjection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same points on a moving map: their map pixels kept from the frame
-// before, only placed round the centre, as the layer does then.
-void BM_AirspacePlacement(benchmark::State& state)
+// The same points on a moving map when the layer draws afresh: their map
+// pixels kept from the frame before (the layer's cache of them), only placed
+// round the centre, which moves a fraction of a pixel each time.
+void BM_AirspacePointPlacement(benchmark::State& state)
 {
     if (!PrepareLayers()) {
         state.SkipWithError("no layers");
@@ -414,7 +586,9 @@ void BM_AirspacePlacement(benchmark::State& state)
             LatLonToMapPixel(&x, &y, p.lon, p.lat);
             pixels.emplace_back(x, y);
         }
+    FlyingMap map(false);
     for (auto _ : state) {
+        map.Step();
         const MapCentreOffset centre = TakeMapCentreOffset();
         const double s = static_cast<double>(FrameZoom) * MapScale;
         size_t k = 0;
@@ -428,12 +602,13 @@ void BM_AirspacePlacement(benchmark::State& state)
     }
     state.counters["points"] = static_cast<double>(pixels.size());
 }
-BENCHMARK(BM_AirspacePlacement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AirspacePointPlacement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The moving map's draws with the screen's viewport into a target of one
+// The flying map's draws with the screen's viewport into a target of one
 // pixel: the layers' own work and the renderer's vertex and triangle set-up
 // on the screen's geometry, without the pixel fill, which the software
-// renderer does on the processor where a graphics card would do it.
+// renderer does on the processor where a graphics card would do it. The map
+// turns every frame (see FlyingMap), so the kept layer never stands in.
 class OnePixelTarget {
 public:
     OnePixelTarget()
@@ -470,20 +645,21 @@ void DrawLayerWithoutFill(benchmark::State& state, bool airways)
         state.SkipWithError("no layers");
         return;
     }
-    MovingCentre centre(false);
+    FlyingMap map(false);
     OnePixelTarget target;
     if (!target.Bound()) {
         state.SkipWithError("no one-pixel target");
         return;
     }
     for (auto _ : state) {
-        centre.Step();
+        map.Turn();
         if (airways)
-            DrawAirwayLabels(0, Width, Height, 0, 0);
+            DrawAirwayLabels(map.angle, Width, Height, 0, 0);
         else
-            DrawAirspaceLabels(0, 0, 1, 0);
+            DrawAirspaceLabels(map.angle, 0, 1, 0);
         RenderDevice.context->Flush();
     }
+    CountLayer(state, airways);
 }
 
 void BM_AirspaceLayerWithoutFill(benchmark::State& state)
@@ -498,15 +674,17 @@ void BM_AirwayLayerWithoutFill(benchmark::State& state)
 }
 BENCHMARK(BM_AirwayLayerWithoutFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A clear alone, to take from the draws above.
+// A clear alone, rasterized, to take from the frames above.
 void BM_ClearOnly(benchmark::State& state)
 {
     if (!PrepareLayers()) {
         state.SkipWithError("no layers");
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
         ClearTarget(0xFFFFFECDu);
+        RenderDevice.context->Flush();
+    }
 }
 BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 

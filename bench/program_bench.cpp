@@ -12,7 +12,11 @@
 //     at 120 kt (tvl-proxypeer), the shipped CPU_usage 2: processor time as
 //     a share of one core and frames a second, measured between frame 550
 //     and frame 850, after the frame limiter's 500 learning frames.
-//     Target: at most 10 % of one core.
+//     Target: at most 10 % of one core. The map moves with the aircraft, so
+//     every cache (the kept layers, the backdrop, the draw memo) does what
+//     it does in flight.
+// Every simulator's port of the copy is set to a free one (MSFS's to the
+// peer's), so no run meets a simulator or another run on a shipped port.
 // Usage: program_bench --start|--idle [--runs N] PROGRAM [PROGRAM ...]
 // PROGRAM is a built tervalingo (ROOT/System/tervalingo); its ROOT is copied.
 // The programs run headless (SDL's dummy video driver, which presents into
@@ -39,6 +43,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/free_ports.h"
 #include "tests/support/temp_folder.h"
 
 
@@ -125,6 +130,19 @@ void SetKey(const std::string& ini, const std::string& section, const std::strin
         out << line << "\r\n";
 }
 
+// Every simulator's ports in the copy's settings: free ones, nobody else's
+// (the shipped ones may be a running simulator's or another run's), msfs
+// for the MSFS link when given.
+void SetSimulatorPorts(const std::string& ini, const std::string& msfs)
+{
+    for (const char* section :
+         {XPlaneSimSection, Fs2004SimSection, Prepar3dSimSection, MsfsSimSection, AeroflySimSection, FlightGearSimSection})
+        SetKey(ini, section, "Port",
+               section == std::string(MsfsSimSection) && !msfs.empty() ? msfs : std::to_string(FreeUdpPort()));
+    SetKey(ini, FlightGearSimSection, "AIPort", std::to_string(FreeUdpPort()));
+    SetKey(ini, FlightGearSimSection, "timevar", std::to_string(FreeUdpPort()));
+}
+
 // A copy of the program's root with the splash picture: languages, bitmaps,
 // settings and effect files. The System folder's path.
 std::string CopyRoot(const std::string& program, const std::string& folder)
@@ -160,6 +178,7 @@ Sample StartOnce(const std::string& program)
     TempFolder temp;
     std::string folder = temp.Path();
     std::string system = CopyRoot(program, folder);
+    SetSimulatorPorts(system + "/Plovik.ini", "");
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
@@ -213,7 +232,7 @@ Sample IdleOnce(const std::string& program)
     peerRun.Start({peer, "--port", "0", "--circle", "2", "--speed", "120", "--altitude", "3000"}, peerOut, folder);
     std::string port = WaitForAnnouncedPort(peerOut);
     std::string ini = system + "/Plovik.ini";
-    SetKey(ini, MsfsSimSection, "Port", port);
+    SetSimulatorPorts(ini, port);
     // The demo map shipped beside the program is the background.
     fs::path root = fs::path(program).parent_path().parent_path();
     std::error_code e;

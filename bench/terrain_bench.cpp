@@ -2,9 +2,12 @@
 // its texture (what one frame may spend on the terrain window, target 8 ms),
 // the per-frame terrain pass without its drawing (smoothing, envelopes and the
 // 15 tiles' shader values, target 0.2 ms), and the frame renderer's whole
-// frame with terrain shading over the home position (target 10 ms, the raster
-// threads counted in real time; CPU_usage 0 and the frame limiter's sleep
-// taken out, so that the frame's own work is timed).
+// frame with terrain shading round the home position, the map moving about
+// a third of a pixel a frame as a flying map's does, so the backdrop and the
+// draw memo stand in only for what stays put on the screen (target 10 ms,
+// real time, the raster threads counted; "cpu_ms" the processor time of
+// every thread; CPU_usage 0 and the frame limiter's sleep taken out, so
+// that the frame's own work is timed).
 #include "app/program_calls.h"
 #include "app/program_root.h"
 #include "config/settings.h"
@@ -25,11 +28,11 @@
 #include "render/textures.h"
 
 #include "tests/support/temp_folder.h"
+#include "bench/bench_support.h"
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,7 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr double kLat0 = 53.636666667, kLon0 = 10.001;
 std::string g_folder;
 
 // A hilly tile: bytes rising from the south-west corner to the north-east.
@@ -96,8 +100,8 @@ bool SetUp()
     Settings.AircraftColor = 0xFFFFFFFFu;
     MapPanning = 0;
     ResetFrameUpdate();
-    MapCenter.latitude = 53.636666667;
-    MapCenter.longitude = 10.001;
+    MapCenter.latitude = kLat0;
+    MapCenter.longitude = kLon0;
     Aircraft.Altitude = 3000.0;
     Aircraft.GroundSpeed = 120.0;
     SetTileFetchEnabled(0);
@@ -140,12 +144,21 @@ BENCHMARK(BM_TerrainPass)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithTerrainShading(benchmark::State& state)
 {
+    int64_t frame = 0;
+    double cpu = 0;
+    const double degrees = 360.0 / (256.0 * 2048.0); // a pixel at tile level 11
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double dx = 0, dy = 0;
+        bench::FlyingMapOffset(static_cast<double>(++frame), 100, &dx, &dy);
+        MapCenter.longitude = kLon0 + dx * degrees;
+        MapCenter.latitude = kLat0 - dy * degrees * 0.6;
+        const double r0 = bench::RealMs(), c0 = bench::ProcessMs();
         DrawScreen(nullptr, 0.02f, kWidth, kHeight);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime((ms - FrameLimiterSleptMs()) / 1e3);
+        cpu += bench::ProcessMs() - c0;
+        state.SetIterationTime((bench::RealMs() - r0 - FrameLimiterSleptMs()) / 1e3);
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["load"] = bench::LoadAverage();
 }
 BENCHMARK(BM_FrameWithTerrainShading)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3)
     ->ReportAggregatesOnly(true);

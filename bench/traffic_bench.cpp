@@ -3,9 +3,13 @@
 // extrapolation is worked out), one pass a frame; then a 1920 x 1080 frame
 // (map tiles, aircraft, present) with and without 400 drawn targets, in AI
 // mode (aircraft symbols, leader lines and two-line labels) and in TCAS mode
-// (class symbols). Prints the median milliseconds of each frame (real time,
-// and processor time counting the raster threads) and the difference the
-// targets make. "--frames N" only draws the frame with 400 AI targets N
+// (class symbols). The map moves by about a third of a pixel every frame,
+// and the tiles and targets with it, as a flying map's do: the backdrop of
+// the clear and the tiles is drawn every frame, never copied back, and the
+// draw memo stands in for nothing that moved. Prints the median
+// milliseconds of each frame (real time, and processor time of every
+// thread of the process, the raster threads included) and the difference
+// the targets make. "--frames N" only draws the frame with 400 AI targets N
 // times (for profiles and instruction counts from outside).
 #include "app/program_calls.h"
 #include "app/program_root.h"
@@ -24,6 +28,7 @@
 #include "simlink/traffic_advisory.h"
 #include "simlink/traffic_table.h"
 #include "tests/simlink/proxy_datagrams.h"
+#include "bench/bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +40,6 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
 
 namespace {
 
@@ -91,6 +95,10 @@ void BM_TrafficPass400(benchmark::State& state)
 }
 BENCHMARK(BM_TrafficPass400)->Unit(benchmark::kMicrosecond);
 
+// Where the targets stand before the map moves them.
+double TargetX(int i) { return (i * 97) % 1800 - 900; }
+double TargetY(int i) { return (i * 53) % 1000 - 500; }
+
 // 400 targets spread over the screen, all on it.
 void FillTargetList(bool classes)
 {
@@ -98,8 +106,8 @@ void FillTargetList(bool classes)
     for (int i = 0; i < TrafficTargetMax; ++i) {
         TrafficTarget& t = TrafficTargetList.targets[i];
         t = TrafficTarget{};
-        t.x = (i * 97) % 1800 - 900;
-        t.y = (i * 53) % 1000 - 500;
+        t.x = TargetX(i);
+        t.y = TargetY(i);
         t.heading = i * 0.3;
         t.trafficClass = classes ? static_cast<uint32_t>(i % 12) : TrafficClassNone;
         std::snprintf(t.callsign, sizeof t.callsign, "TVL%03d", i);
@@ -112,36 +120,29 @@ void FillTargetList(bool classes)
 ID3D11ShaderResourceView* g_tile = nullptr;
 
 // The frame without the layers that do not matter here: 35 map tiles and
-// the aircraft, with or without the traffic layer.
+// the aircraft, with or without the traffic layer; the map a third of a
+// pixel further on a circle of 100 pixels than the frame before.
 void DrawFrameWith(bool targets)
 {
+    static int64_t frame = 0;
+    double mx = 0, my = 0;
+    bench::FlyingMapOffset(static_cast<double>(++frame), 100, &mx, &my);
+    const float dx = static_cast<float>(mx), dy = static_cast<float>(my);
+    for (int i = 0; i < TrafficTargetList.count; ++i) {
+        TrafficTargetList.targets[i].x = TargetX(i) + dx;
+        TrafficTargetList.targets[i].y = TargetY(i) + dy;
+    }
     ClearTarget(0xFFFFFECDu);
     for (int ty = -3; ty <= 3; ty++)
         for (int tx = -2; tx <= 2; tx++) {
-            ScreenRect r{320.0f + tx * 400 - 200, 320.0f + tx * 400 + 200, 240.0f + ty * 160 - 80,
-                         240.0f + ty * 160 + 80};
+            ScreenRect r{320.0f + dx + tx * 400 - 200, 320.0f + dx + tx * 400 + 200, 240.0f + dy + ty * 160 - 80,
+                         240.0f + dy + ty * 160 + 80};
             DrawTexturedQuadRotated(g_tile, &r, 0xFFFFFFFFu, 0.0f, QuadPlacement::MapPixels);
         }
     BackgroundDrawn = 1;
     if (targets)
         DrawTrafficTargets(0.0f, 0.0f);
     PresentFrame();
-}
-
-double RealMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Processor time of all the program's threads: on a loaded machine the
-// real time also counts the waits for a core.
-double CpuMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 struct FrameTimes {
@@ -152,14 +153,12 @@ FrameTimes MedianFrameMs(bool targets)
 {
     std::vector<double> real, cpu;
     for (int i = 0; i < 61; ++i) {
-        double t0 = RealMs(), c0 = CpuMs();
+        double t0 = bench::RealMs(), c0 = bench::ProcessMs();
         DrawFrameWith(targets);
-        real.push_back(RealMs() - t0);
-        cpu.push_back(CpuMs() - c0);
+        real.push_back(bench::RealMs() - t0);
+        cpu.push_back(bench::ProcessMs() - c0);
     }
-    std::sort(real.begin(), real.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {real[real.size() / 2], cpu[cpu.size() / 2]};
+    return {bench::Median(real), bench::Median(cpu)};
 }
 
 // The frame without targets, with 400 AI targets and with 400 TCAS targets.
@@ -174,7 +173,8 @@ void ReportFrames()
     TrafficLabels = 0;
     FillTargetList(true);
     FrameTimes tcas = MedianFrameMs(true);
-    std::printf("frame 1920x1080 without targets: median %.2f ms real, %.2f ms CPU\n", without.real, without.cpu);
+    std::printf("frame 1920x1080, map moving, load %.1f, without targets: median %.2f ms real, %.2f ms CPU\n",
+                bench::LoadAverage(), without.real, without.cpu);
     std::printf("  with 400 AI targets (symbols, leader lines, labels): median %.2f ms, %+.2f ms real; %.2f ms, "
                 "%+.2f ms CPU\n",
                 ai.real, ai.real - without.real, ai.cpu, ai.cpu - without.cpu);

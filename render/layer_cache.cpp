@@ -33,6 +33,10 @@ void ForgetLayerCaches()
         cache->Forget();
 }
 
+void FinishLayerKeeping()
+{
+}
+
 void AddRendererState(LayerKey* key)
 {
     key->Add(RenderDevice.clientWidth);

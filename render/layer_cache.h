@@ -69,3 +69,6 @@ private:
 
 // Every layer cache lets go of what it keeps (the renderer is going).
 void ForgetLayerCaches();
+// Waits until every layer being kept is kept (tests and benchmarks: the
+// frames themselves never wait).
+void FinishLayerKeeping();

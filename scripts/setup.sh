@@ -9,7 +9,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   libdeflate-dev libjpeg-dev
   libcurl4-openssl-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-dejavu-core zenity yad mupdf-tools espeak-ng
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool openbox x11-apps python3"
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libcairo2-dev xvfb xauth xdotool openbox x11-apps python3"
 
 missing=""
 for p in $PACKAGES; do
