@@ -97,6 +97,7 @@ void Backdrop::Begin(const void* target, uint64_t id, int width, int height, uin
     AddBytes(key_, word);
     header_ = key_.size();
     sameClear_ = StartsWith(lastSequence_, key_);
+    keptPrefix_ = kept_ && keptTarget_ == target_ && keptId_ == id_ && StartsWith(keptKey_, key_);
     // A fill costs about half what a copy of as many words does.
     cost_ = static_cast<double>(width) * height / 2;
 }
@@ -145,7 +146,9 @@ Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
         return Offered::Refuse;
     const size_t before = key_.size();
     AddDraw(d);
-    if (kept_ && keptTarget_ == target_ && keptId_ == id_ && StartsWith(keptKey_, key_)) {
+    // Only what this draw added is compared: the key before it was.
+    const size_t added = key_.size() - before;
+    if (keptPrefix_ && keptKey_.size() >= key_.size() && keptKey_.compare(before, added, key_, before, added) == 0) {
         cost_ += DrawnPixels(d);
         return key_.size() == keptKey_.size() ? Offered::JoinAndEnd : Offered::Join;
     }
@@ -153,6 +156,7 @@ Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
     // while each draw that is no copy was the frame before's in its place.
     const bool same = SameAsBefore();
     if (d.copy || same) {
+        keptPrefix_ = false;
         differs_ = differs_ || !same;
         cost_ += DrawnPixels(d);
         return Offered::Join;
@@ -169,7 +173,7 @@ Backdrop::Outcome Backdrop::End()
     // A clear alone is cheaper drawn than copied back.
     const bool draws = key_.size() > header_;
     Outcome o = Outcome::Draw;
-    if (draws && kept_ && keptTarget_ == target_ && keptId_ == id_ && keptKey_ == key_) {
+    if (draws && keptPrefix_ && keptKey_.size() == key_.size()) {
         keptCost_ = cost_;
         if (static_cast<double>(ChangedWords()) <= cost_) {
             o = Outcome::Reuse;

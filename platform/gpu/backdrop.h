@@ -111,6 +111,7 @@ private:
     size_t header_ = 0; // the clear's bytes of key_
     std::vector<size_t> starts_, lastStarts_; // where each draw's bytes start
     bool sameClear_ = false; // the frame before cleared the same target alike
+    bool keptPrefix_ = false; // key_ begins keptKey_, of the kept pixels' target
     bool differs_ = false;   // a draw of the backdrop was not the frame before's
     int reuses_ = 0;       // of the pixels kept last
     double cost_ = 0;      // of drawing the backdrop, in words copied
