@@ -55,8 +55,8 @@ struct KeptView {
 };
 
 // Whether a layer drawn now is worth keeping: only once its key held from
-// the last frame to this one. Keeping costs several draws, which a map
-// turning every frame would pay every frame for nothing.
+// the last frame to this one. Keeping costs the keeper thread several draws,
+// which a map turning every frame would pay every frame for nothing.
 bool WorthKeeping(KeptView* view, const LayerKey& key)
 {
     const bool held = key.Bytes() == view->lastKey;
@@ -612,7 +612,8 @@ void DrawAirspaceOutlines(const std::vector<AirspaceRecord>& list, float mapAngl
     // set upright) still come every frame, from the probes of the layer's key.
     CheckProjectedAirspaces(list.size());
     const ScreenPlacement placement = TakeScreenPlacement();
-    KeptAirspaces.clear();
+    if (keep)
+        KeptAirspaces.clear();
     for (int32_t k = 0; k < count; ++k) {
         int32_t i = reverse ? count - 1 - k : k;
         const AirspaceRecord& a = list[static_cast<size_t>(i)];
@@ -675,9 +676,14 @@ void DrawAirspaceLabels(float mapAngle, int renderToTexture, int labelPhase, int
     const bool worth = WorthKeeping(&OutlineView, key);
     if (!PlaceKeptOutlines(list, key, mapAngle)) {
         ClearMapLabels();
-        OutlineLayer.Forget();
-        const bool keep = worth && OutlineLayer.Begin(KeptMargin, false);
-        OutlineView.centre = TakeMapCentreOffset();
+        // While the keeper builds the layer of these inputs, it is drawn
+        // afresh; the outlines it keeps stay as they were listed.
+        const bool building = OutlineLayer.Building(key);
+        if (!building)
+            OutlineLayer.Forget();
+        const bool keep = !building && worth && OutlineLayer.Begin(KeptMargin, false);
+        if (keep)
+            OutlineView.centre = TakeMapCentreOffset();
         DrawAirspaceOutlines(list, mapAngle, reverse, keep ? &OutlineLayer : nullptr);
         if (keep)
             OutlineLayer.End(key);
@@ -745,10 +751,15 @@ void DrawAirwayLabels(float mapAngle, int, int, int renderToTexture, int declutt
     const bool worth = WorthKeeping(&AirwayView, key);
     if (PlaceKeptAirways(key, mapAngle, declutter))
         return;
-    AirwayLayer.Forget();
-    KeptMapLayer* keep = worth && AirwayLayer.Begin(KeptMargin, true) ? &AirwayLayer : nullptr;
-    AirwayView.centre = TakeMapCentreOffset();
-    KeptSegments.clear();
+    // While the keeper builds the layer of these inputs, it is drawn afresh.
+    const bool building = AirwayLayer.Building(key);
+    if (!building)
+        AirwayLayer.Forget();
+    KeptMapLayer* keep = !building && worth && AirwayLayer.Begin(KeptMargin, true) ? &AirwayLayer : nullptr;
+    if (keep) {
+        AirwayView.centre = TakeMapCentreOffset();
+        KeptSegments.clear();
+    }
     const std::vector<AirwaySegment>& list = GetDrawnAirways();
     for (size_t k = 0; k < list.size(); ++k) {
         const SegmentView v = ViewSegment(list[k], declutter);

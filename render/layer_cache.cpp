@@ -35,6 +35,8 @@ void ForgetLayerCaches()
 
 void FinishLayerKeeping()
 {
+    for (KeptMapLayer* cache : Caches())
+        cache->Wait();
 }
 
 void AddRendererState(LayerKey* key)

@@ -1,7 +1,9 @@
 // Map layers kept from one frame to the next over an area wider than the
 // screen: a layer states everything it draws from, but where the map stands,
 // as a key; while the key holds, the kept layer is placed again, moved by
-// whole pixels with the map, instead of being drawn (kept_layer.h). A key
+// whole pixels with the map, instead of being drawn (kept_layer.h); the
+// frame that keeps it draws it and notes its draws, and the keeper thread
+// makes of them what is placed (until then, frames draw it afresh). A key
 // that misses anything the layer reads would show stale pixels, so a layer
 // puts in it every input it takes, and AddRendererState adds what every draw
 // of the renderer reads. GUI thread only.
@@ -46,6 +48,9 @@ public:
 
     // Whether what is kept was drawn from key.
     bool Holds(const LayerKey& key) const { return layer_.Kept() && key.Bytes() == key_; }
+    // Whether draws from key are being kept (handed to the keeper thread,
+    // not done yet): the layer is drawn afresh meanwhile, not kept again.
+    bool Building(const LayerKey& key) const { return layer_.Building() && key.Bytes() == key_; }
     // Starts keeping the draws into the bound target, margin pixels beyond
     // its clip each side; pieces are cut with Cut (which placings may leave
     // out with pieceWise), and SetDrawing(false) keeps draws without drawing
@@ -54,8 +59,10 @@ public:
     bool PieceMeets(size_t k, int dx, int dy) const { return layer_.PieceMeets(k, dx, dy); }
     void Cut() { layer_.Cut(); }
     void SetDrawing(bool on) { layer_.SetDrawing(on); }
-    // Ends keeping; true when the whole layer could be kept.
+    // Ends keeping; true when the whole layer could be kept (it is, once
+    // the keeper is done).
     bool End(const LayerKey& key);
+    void Wait() { layer_.Wait(); }
     // Blends the kept pieces that are on (all when on is null) moved by whole
     // pixels; still: the map held still since the frame before.
     bool Place(const std::vector<uint8_t>* on, int dx, int dy, bool still);

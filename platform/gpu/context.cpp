@@ -553,7 +553,9 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
     RasterJob job = MakeJob();
     if (keeping) {
         ListTriangles(count);
-        keeping->KeepTriangles(job, memoTriangles_.data(), static_cast<int>(memoTriangles_.size()));
+        GpuTexture* sampled = texture_ ? texture_->texture_ : nullptr;
+        keeping->KeepTriangles(job, memoTriangles_.data(), static_cast<int>(memoTriangles_.size()),
+                               sampled ? sampled->id_ : 0, sampled ? sampled->writes_ : 0);
         if (!keeping->Drawing())
             return;
     }

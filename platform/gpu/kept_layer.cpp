@@ -5,8 +5,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -113,108 +122,122 @@ void PlacedSpans(const GpuKeptLayer::Placing& placing, int dx, int dy, int row0,
     }
 }
 
+// A picture a noted draw samples, copied: the keeper reads it after the
+// frame, when the texture may have been written or released.
+struct PictureCopy {
+    uint64_t id = 0, writes = 0;
+    const uint32_t* source = nullptr;
+    std::vector<uint32_t> texels;
+    std::vector<uint8_t> runs, cells;
+    RasterTexture texture;
+};
+
 } // namespace
 
-GpuKeptLayer::~GpuKeptLayer()
+struct GpuKeptLayer::Recording {
+    // Noted on the layer's thread until End; read by the keeper after.
+    int width = 0, height = 0, margin = 0, clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+    bool pieceWise = false;
+    static constexpr int kText = -1, kCut = -2;
+    struct Draw {
+        RasterJob job;  // the draw's own: no target, threads or terrain
+        size_t first;   // into vertices, or texts
+        int count;      // vertices, or kText, kCut
+    };
+    std::vector<Draw> draws;
+    std::vector<RasterVertex> vertices;
+    std::vector<KeptSources> texts; // the texts' words, taken as they were drawn
+    std::vector<std::unique_ptr<PictureCopy>> pictures;
+    // Built by the keeper: each piece's box and the passes (null: cancelled).
+    std::vector<Box> pieceBox;
+    std::shared_ptr<const Placing> placing;
+    std::atomic<bool> cancelled{false}, done{false};
+};
+
+namespace {
+
+using Recording = GpuKeptLayer::Recording;
+using Box = GpuKeptLayer::Box;
+
+// The noted draws' source words, rasterized on a scratch surface of the
+// target and its margins, ordered by row and built into passes by depth.
+// The keeper's thread only.
+class Builder {
+public:
+    explicit Builder(const Recording& r)
+        : r_(r), width_(static_cast<size_t>(r.width + 2 * r.margin)), rows_(static_cast<size_t>(r.height + 2 * r.margin))
+    {
+    }
+    // False when cancelled meanwhile.
+    bool Take();
+    void Order();
+    // False when cancelled meanwhile.
+    bool Build(Recording* out);
+
+private:
+    void TakeTriangles(const Recording::Draw& d);
+
+    const Recording& r_;
+    size_t width_, rows_;
+    KeptSources kept_; // segments in draw order, scratch coordinates
+    std::vector<size_t> pieceEnds_;
+    // The segments ordered by row, each row's in draw order, with their
+    // pieces, and where each row starts.
+    std::vector<KeptSegment> ordered_;
+    std::vector<uint32_t> orderedPiece_;
+    std::vector<uint32_t> rowStart_;
+    std::vector<Box> pieceBox_;
+};
+
+// Zero but where a triangle is being taken. The keeper's thread only.
+std::vector<uint32_t>& KeeperScratch()
 {
-    if (keeping_ && context_)
-        GpuKeepLayerDraws(context_, nullptr);
+    static std::vector<uint32_t> scratch;
+    return scratch;
 }
 
-void GpuKeptLayer::Forget()
+bool Builder::Take()
 {
-    if (keeping_ && context_)
-        GpuKeepLayerDraws(context_, nullptr);
-    keeping_ = kept_ = complete_ = false;
-    keptWords_.segments.clear();
-    keptWords_.words.clear();
-    pieceEnds_.clear();
-    pieceBox_.clear();
-    ordered_.clear();
-    orderedPiece_.clear();
-    placing_.reset();
-    repeat_.placed = repeat_.kept = false;
-    wroteBack_ = false;
-    drawing_ = true;
-    scratch_.clear();
-    scratch_.shrink_to_fit();
-}
-
-bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin, bool pieceWise)
-{
-    Forget();
-    GpuTexture* texture = BoundTexture(context);
-    if (!texture || margin < 0)
-        return false;
-    context_ = context;
-    margin_ = margin;
-    pieceWise_ = pieceWise;
-    width_ = texture->Width();
-    height_ = texture->Height();
-    // The pixels whose centres lie inside the viewport, within the target, as the draws clip.
-    D3D11_VIEWPORT vp{0, 0, static_cast<FLOAT>(width_), static_cast<FLOAT>(height_), 0, 1};
-    UINT count = 1;
-    context->RSGetViewports(&count, &vp);
-    auto edge = [](float v) { return static_cast<int>(std::ceil(std::clamp(v, -1.0e7f, 1.0e7f) - 0.5f)); };
-    clipX0_ = std::max(0, edge(vp.TopLeftX));
-    clipY0_ = std::max(0, edge(vp.TopLeftY));
-    clipX1_ = std::min(width_, edge(vp.TopLeftX + vp.Width));
-    clipY1_ = std::min(height_, edge(vp.TopLeftY + vp.Height));
-    scratch_.assign(static_cast<size_t>(width_ + 2 * margin) * static_cast<size_t>(height_ + 2 * margin), 0u);
-    keeping_ = complete_ = true;
-    GpuKeepLayerDraws(context, this);
-    return true;
-}
-
-void GpuKeptLayer::Cut()
-{
-    if (keeping_)
-        pieceEnds_.push_back(keptWords_.segments.size());
-}
-
-bool GpuKeptLayer::End(ID3D11DeviceContext* context)
-{
-    if (!keeping_)
-        return false;
+    std::vector<uint32_t>& scratch = KeeperScratch();
+    if (scratch.size() != width_ * rows_)
+        scratch.assign(width_ * rows_, 0u);
+    for (const Recording::Draw& d : r_.draws) {
+        if (r_.cancelled.load(std::memory_order_relaxed))
+            return false;
+        if (d.count == Recording::kCut) {
+            pieceEnds_.push_back(kept_.segments.size());
+        } else if (d.count == Recording::kText) {
+            const KeptSources& text = r_.texts[d.first];
+            const uint32_t base = static_cast<uint32_t>(kept_.words.size());
+            for (KeptSegment s : text.segments) {
+                s.first += base;
+                kept_.segments.push_back(s);
+            }
+            kept_.words.insert(kept_.words.end(), text.words.begin(), text.words.end());
+        } else {
+            TakeTriangles(d);
+        }
+    }
     // Draws after the last cut make a piece of their own.
-    if (keptWords_.segments.size() > (pieceEnds_.empty() ? 0 : pieceEnds_.back()))
-        Cut();
-    GpuKeepLayerDraws(context, nullptr);
-    keeping_ = false;
-    drawing_ = true;
-    scratch_.clear();
-    scratch_.shrink_to_fit();
-    kept_ = complete_;
-    if (!kept_) {
-        Forget();
-        return false;
-    }
-    Order();
-    Build();
+    if (kept_.segments.size() > (pieceEnds_.empty() ? 0 : pieceEnds_.back()))
+        pieceEnds_.push_back(kept_.segments.size());
     return true;
 }
 
-void GpuKeptLayer::KeepTriangles(const RasterJob& job, const RasterVertex* list, int count)
+void Builder::TakeTriangles(const Recording::Draw& d)
 {
-    if (!keeping_ || !complete_)
-        return;
-    if (job.target.width != width_ || job.target.height != height_ || job.clipX0 != clipX0_ ||
-        job.clipY0 != clipY0_ || job.clipX1 != clipX1_ || job.clipY1 != clipY1_ ||
-        job.pass.blend != BlendMode::Over || job.pass.program == PixelProgram::Terrain) {
-        complete_ = false;
-        return;
-    }
-    const int m = margin_;
-    RasterJob s = job;
-    s.target = {scratch_.data(), width_ + 2 * m, height_ + 2 * m, width_ + 2 * m};
-    s.clipX0 = clipX0_;
-    s.clipY0 = clipY0_;
-    s.clipX1 = clipX1_ + 2 * m;
-    s.clipY1 = clipY1_ + 2 * m;
+    const int m = r_.margin;
+    RasterJob s = d.job;
+    s.target = {KeeperScratch().data(), r_.width + 2 * m, r_.height + 2 * m, r_.width + 2 * m};
+    s.clipX0 = r_.clipX0;
+    s.clipY0 = r_.clipY0;
+    s.clipX1 = r_.clipX1 + 2 * m;
+    s.clipY1 = r_.clipY1 + 2 * m;
     s.shiftX = s.shiftY = m;
     s.bands = nullptr;
     s.pass.blend = BlendMode::Source;
-    for (int t = 0; t + 3 <= count; t += 3) {
+    const RasterVertex* list = r_.vertices.data() + d.first;
+    for (int t = 0; t + 3 <= d.count; t += 3) {
         const RasterVertex* triangle = list + t;
         // Where the triangle lies on the scratch surface, for the rows to take
         // (a pixel to spare each side covers the rounding of this move).
@@ -237,38 +260,19 @@ void GpuKeptLayer::KeepTriangles(const RasterJob& job, const RasterVertex* list,
         if (x0 >= x1 || y0 >= y1)
             continue;
         RasterizeSources(s, triangle);
-        TakeTriangleRows(s.target.pixels, s.target.pitch, x0, y0, x1, y1, moved, &keptWords_);
+        TakeTriangleRows(s.target.pixels, s.target.pitch, x0, y0, x1, y1, moved, &kept_);
     }
 }
 
-bool GpuKeptLayer::ForText(int x0, int y0, int x1, int y1, TextScratch* s)
-{
-    if (!keeping_ || !complete_)
-        return false;
-    if (x0 != clipX0_ || y0 != clipY0_ || x1 != clipX1_ || y1 != clipY1_) {
-        complete_ = false;
-        return false;
-    }
-    *s = {scratch_.data(), width_ + 2 * margin_, height_ + 2 * margin_, margin_, &keptWords_};
-    return true;
-}
-
-void GpuKeptLayer::TextTaken(size_t first)
-{
-    for (size_t k = first; k < keptWords_.segments.size(); k++)
-        keptWords_.segments[k].straight = true;
-}
-
-void GpuKeptLayer::Order()
+void Builder::Order()
 {
     // Rows by counting, each row's segments in draw order; their words stay
     // where they were taken.
-    const size_t rows = static_cast<size_t>(height_ + 2 * margin_);
-    const std::vector<KeptSegment>& all = keptWords_.segments;
-    rowStart_.assign(rows + 1, 0);
+    const std::vector<KeptSegment>& all = kept_.segments;
+    rowStart_.assign(rows_ + 1, 0);
     for (const KeptSegment& s : all)
         rowStart_[static_cast<size_t>(s.y) + 1]++;
-    for (size_t y = 0; y < rows; y++)
+    for (size_t y = 0; y < rows_; y++)
         rowStart_[y + 1] += rowStart_[y];
     ordered_.resize(all.size());
     orderedPiece_.resize(all.size());
@@ -287,42 +291,34 @@ void GpuKeptLayer::Order()
         const KeptSegment& s = ordered_[i];
         b = {std::min(b.x0, s.x), std::min(b.y0, s.y), std::max(b.x1, s.x + s.n), std::max(b.y1, s.y + 1)};
     }
-    keptWords_.segments.clear();
-    keptWords_.segments.shrink_to_fit();
+    kept_.segments.clear();
+    kept_.segments.shrink_to_fit();
 }
 
-bool GpuKeptLayer::PieceMeets(size_t k, int dx, int dy) const
+bool Builder::Build(Recording* out)
 {
-    if (k >= pieceBox_.size())
-        return false;
-    const Box& b = pieceBox_[k];
-    dx -= margin_;
-    dy -= margin_;
-    return b.x0 + dx < clipX1_ && b.x1 + dx > clipX0_ && b.y0 + dy < clipY1_ && b.y1 + dy > clipY0_;
-}
-
-void GpuKeptLayer::Build()
-{
-    const size_t width = static_cast<size_t>(width_ + 2 * margin_);
-    const size_t rows = static_cast<size_t>(height_ + 2 * margin_);
-    auto placing = std::make_shared<Placing>();
-    std::vector<Pass>& passes = placing->passes;
+    const size_t width = width_, rows = rows_;
+    auto placing = std::make_shared<GpuKeptLayer::Placing>();
+    std::vector<GpuKeptLayer::Pass>& passes = placing->passes;
     std::vector<std::vector<uint32_t>> passWords;
-    static std::vector<std::vector<uint32_t>> pieceAt; // GUI thread
-    // Per depth, the words of the current row by column (0: none), and
-    // which of them blend straight.
-    static std::vector<std::vector<uint32_t>> at; // GUI thread
+    // Per depth, the words of the current row by column (0: none), which of
+    // them blend straight and their pieces. The keeper's thread only.
+    static std::vector<std::vector<uint32_t>> pieceAt;
+    static std::vector<std::vector<uint32_t>> at;
     static std::vector<std::vector<uint8_t>> straight;
     std::vector<uint16_t> depth(width, 0);
     for (size_t y = 0; y < rows; y++) {
+        // Every row before left the columns zero.
+        if (y % 64 == 0 && r_.cancelled.load(std::memory_order_relaxed))
+            return false;
         size_t deepest = 0;
         int lo = INT32_MAX, hi = INT32_MIN;
         for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; i++) {
             const KeptSegment& s = ordered_[i];
-            const uint32_t piece = pieceWise_ ? orderedPiece_[i] : 0;
+            const uint32_t piece = r_.pieceWise ? orderedPiece_[i] : 0;
             lo = std::min(lo, s.x);
             hi = std::max(hi, s.x + s.n);
-            const uint32_t* w = keptWords_.words.data() + s.first;
+            const uint32_t* w = kept_.words.data() + s.first;
             for (int x = s.x; x < s.x + s.n; x++) {
                 const size_t d = depth[static_cast<size_t>(x)]++;
                 if (d >= at.size()) {
@@ -349,7 +345,7 @@ void GpuKeptLayer::Build()
             uint32_t* row = at[d].data();
             uint8_t* flags = straight[d].data();
             const uint32_t* pieces = pieceAt[d].data();
-            std::vector<KeptSegment>& out = passes[d].segments;
+            std::vector<KeptSegment>& segments = passes[d].segments;
             std::vector<uint32_t>& words = passWords[d];
             for (int x = lo; x < hi;) {
                 if (!row[x]) {
@@ -364,7 +360,7 @@ void GpuKeptLayer::Build()
                     end++;
                 KeptSegment s{static_cast<int32_t>(y), x, end - x, static_cast<uint32_t>(words.size()), opaque};
                 s.straight = text;
-                out.push_back(s);
+                segments.push_back(s);
                 passes[d].piece.push_back(piece);
                 words.insert(words.end(), row + x, row + end);
                 std::fill(row + x, row + end, 0u);
@@ -373,7 +369,7 @@ void GpuKeptLayer::Build()
         }
         if (lo < hi)
             std::fill(depth.begin() + lo, depth.begin() + hi, uint16_t{0});
-        for (Pass& p : passes)
+        for (GpuKeptLayer::Pass& p : passes)
             p.rowStart[y + 1] = static_cast<uint32_t>(p.segments.size());
     }
     // One list of words, pass after pass.
@@ -385,27 +381,305 @@ void GpuKeptLayer::Build()
         words.insert(words.end(), passWords[d].begin(), passWords[d].end());
     }
     words.resize(words.size() + 3, 0u); // read past the last run, never blended
-    placing_ = std::move(placing);
-    ordered_.clear();
-    ordered_.shrink_to_fit();
-    orderedPiece_.clear();
-    orderedPiece_.shrink_to_fit();
-    rowStart_.clear();
-    keptWords_.words.clear();
-    keptWords_.words.shrink_to_fit();
+    out->pieceBox = std::move(pieceBox_);
+    out->placing = std::move(placing);
+    return true;
+}
+
+// The keeper: one thread building the layers handed to it, in turn, while
+// the frames go on. Started with the first layer kept; stopped at exit.
+class Keeper {
+public:
+    static Keeper& Get()
+    {
+        static Keeper keeper;
+        return keeper;
+    }
+    void Add(std::shared_ptr<Recording> r)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!thread_.joinable())
+            thread_ = std::thread([this] {
+                // Below the frame's threads: a busy machine lets the frames go first.
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+                Run();
+            });
+        queue_.push_back(std::move(r));
+        wake_.notify_all();
+    }
+    void Wait(const Recording& r)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        built_.wait(lock, [&r] { return r.done.load(); });
+    }
+    ~Keeper()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            for (const std::shared_ptr<Recording>& r : queue_)
+                r->cancelled = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    Keeper() = default;
+    void Run()
+    {
+        for (;;) {
+            std::shared_ptr<Recording> r;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                r = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            Builder b(*r);
+            if (b.Take()) {
+                b.Order();
+                if (!b.Build(r.get()))
+                    r->placing.reset();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                r->done.store(true, std::memory_order_release);
+            }
+            built_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, built_;
+    std::deque<std::shared_ptr<Recording>> queue_;
+    std::thread thread_;
+    bool stop_ = false;
+};
+
+// The picture a draw samples, as the recording's copy of it.
+RasterTexture CopyPicture(Recording& r, const RasterTexture& t, uint64_t id, uint64_t writes)
+{
+    for (const std::unique_ptr<PictureCopy>& p : r.pictures)
+        if (p->id == id && p->writes == writes && p->source == t.texels)
+            return p->texture;
+    auto p = std::make_unique<PictureCopy>();
+    p->id = id;
+    p->writes = writes;
+    p->source = t.texels;
+    p->texture = t;
+    if (t.texels && t.height > 0 && t.pitch > 0) {
+        p->texels.assign(t.texels, t.texels + static_cast<size_t>(t.pitch) * static_cast<size_t>(t.height));
+        p->texture.texels = p->texels.data();
+    }
+    const size_t bytes = static_cast<size_t>(std::max(t.width, 0)) * static_cast<size_t>(std::max(t.height, 0));
+    if (t.alphaRuns) {
+        p->runs.assign(t.alphaRuns, t.alphaRuns + bytes);
+        p->texture.alphaRuns = p->runs.data();
+    }
+    if (t.clearCells) {
+        p->cells.assign(t.clearCells, t.clearCells + bytes);
+        p->texture.clearCells = p->cells.data();
+    }
+    r.pictures.push_back(std::move(p));
+    return r.pictures.back()->texture;
+}
+
+} // namespace
+
+GpuKeptLayer::~GpuKeptLayer()
+{
+    if (keeping_ && context_)
+        GpuKeepLayerDraws(context_, nullptr);
+    if (recording_)
+        recording_->cancelled = true;
+}
+
+void GpuKeptLayer::Forget()
+{
+    if (keeping_ && context_)
+        GpuKeepLayerDraws(context_, nullptr);
+    keeping_ = kept_ = complete_ = false;
+    if (recording_)
+        recording_->cancelled = true;
+    recording_.reset();
+    textScratch_.reset();
+    pieceBox_.clear();
+    placing_.reset();
+    repeat_.placed = repeat_.kept = false;
+    wroteBack_ = false;
+    drawing_ = true;
+}
+
+bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin, bool pieceWise)
+{
+    Forget();
+    GpuTexture* texture = BoundTexture(context);
+    if (!texture || margin < 0)
+        return false;
+    context_ = context;
+    margin_ = margin;
+    pieceWise_ = pieceWise;
+    width_ = texture->Width();
+    height_ = texture->Height();
+    // The pixels whose centres lie inside the viewport, within the target, as the draws clip.
+    D3D11_VIEWPORT vp{0, 0, static_cast<FLOAT>(width_), static_cast<FLOAT>(height_), 0, 1};
+    UINT count = 1;
+    context->RSGetViewports(&count, &vp);
+    auto edge = [](float v) { return static_cast<int>(std::ceil(std::clamp(v, -1.0e7f, 1.0e7f) - 0.5f)); };
+    clipX0_ = std::max(0, edge(vp.TopLeftX));
+    clipY0_ = std::max(0, edge(vp.TopLeftY));
+    clipX1_ = std::min(width_, edge(vp.TopLeftX + vp.Width));
+    clipY1_ = std::min(height_, edge(vp.TopLeftY + vp.Height));
+    recording_ = std::make_shared<Recording>();
+    Recording& r = *recording_;
+    r.width = width_;
+    r.height = height_;
+    r.margin = margin;
+    r.clipX0 = clipX0_;
+    r.clipY0 = clipY0_;
+    r.clipX1 = clipX1_;
+    r.clipY1 = clipY1_;
+    r.pieceWise = pieceWise;
+    keeping_ = complete_ = true;
+    GpuKeepLayerDraws(context, this);
+    return true;
+}
+
+void GpuKeptLayer::Cut()
+{
+    if (keeping_)
+        recording_->draws.push_back({RasterJob{}, 0, Recording::kCut});
+}
+
+bool GpuKeptLayer::End(ID3D11DeviceContext* context)
+{
+    if (!keeping_)
+        return false;
+    GpuKeepLayerDraws(context, nullptr);
+    keeping_ = false;
+    drawing_ = true;
+    textScratch_.reset();
+    if (!complete_) {
+        Forget();
+        return false;
+    }
+    Keeper::Get().Add(recording_);
+    return true;
+}
+
+bool GpuKeptLayer::Building() const
+{
+    Collect();
+    return recording_ != nullptr && !keeping_;
+}
+
+void GpuKeptLayer::Wait()
+{
+    if (recording_ && !keeping_)
+        Keeper::Get().Wait(*recording_);
+    Collect();
+}
+
+bool GpuKeptLayer::Kept() const
+{
+    Collect();
+    return kept_;
+}
+
+void GpuKeptLayer::Collect() const
+{
+    if (!recording_ || keeping_ || !recording_->done.load(std::memory_order_acquire))
+        return;
+    if (recording_->placing) {
+        placing_ = std::move(recording_->placing);
+        pieceBox_ = std::move(recording_->pieceBox);
+        kept_ = true;
+    }
+    recording_.reset();
+}
+
+void GpuKeptLayer::KeepTriangles(const RasterJob& job, const RasterVertex* list, int count, uint64_t textureId,
+                                 uint64_t textureWrites)
+{
+    if (!keeping_ || !complete_)
+        return;
+    if (job.target.width != width_ || job.target.height != height_ || job.clipX0 != clipX0_ ||
+        job.clipY0 != clipY0_ || job.clipX1 != clipX1_ || job.clipY1 != clipY1_ ||
+        job.pass.blend != BlendMode::Over || job.pass.program == PixelProgram::Terrain) {
+        complete_ = false;
+        return;
+    }
+    Recording& r = *recording_;
+    Recording::Draw d{job, r.vertices.size(), count - count % 3};
+    d.job.target = {};
+    d.job.bands = nullptr;
+    d.job.terrain = nullptr;
+    d.job.texture = job.pass.program == PixelProgram::Textured
+                        ? CopyPicture(r, job.texture, textureId, textureWrites)
+                        : RasterTexture{};
+    r.vertices.insert(r.vertices.end(), list, list + d.count);
+    r.draws.push_back(d);
+}
+
+bool GpuKeptLayer::ForText(int x0, int y0, int x1, int y1, TextScratch* s)
+{
+    if (!keeping_ || !complete_)
+        return false;
+    if (x0 != clipX0_ || y0 != clipY0_ || x1 != clipX1_ || y1 != clipY1_) {
+        complete_ = false;
+        return false;
+    }
+    const int w = width_ + 2 * margin_, h = height_ + 2 * margin_;
+    if (!textScratch_) {
+        // Zero pages from the system: only those a text touches are ever written.
+        textScratch_ = {static_cast<uint32_t*>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h), 4)),
+                        std::free};
+        if (!textScratch_) {
+            complete_ = false;
+            return false;
+        }
+    }
+    Recording& r = *recording_;
+    r.texts.emplace_back();
+    r.draws.push_back({RasterJob{}, r.texts.size() - 1, Recording::kText});
+    *s = {textScratch_.get(), w, h, margin_, &r.texts.back()};
+    return true;
+}
+
+void GpuKeptLayer::TextTaken(size_t first)
+{
+    if (!recording_ || recording_->texts.empty())
+        return;
+    std::vector<KeptSegment>& segments = recording_->texts.back().segments;
+    for (size_t k = first; k < segments.size(); k++)
+        segments[k].straight = true;
+}
+
+bool GpuKeptLayer::PieceMeets(size_t k, int dx, int dy) const
+{
+    if (k >= pieceBox_.size())
+        return false;
+    const Box& b = pieceBox_[k];
+    dx -= margin_;
+    dy -= margin_;
+    return b.x0 + dx < clipX1_ && b.x1 + dx > clipX0_ && b.y0 + dy < clipY1_ && b.y1 + dy > clipY0_;
 }
 
 bool GpuKeptLayer::Place(ID3D11DeviceContext* context, const std::vector<uint8_t>* on, int dx, int dy, bool still)
 {
     wroteBack_ = false;
     GpuTexture* texture = BoundTexture(context);
-    if (!kept_ || !texture || texture->Width() != width_ || texture->Height() != height_)
+    if (!Kept() || !texture || texture->Width() != width_ || texture->Height() != height_)
         return false;
     if (std::abs(dx) > margin_ || std::abs(dy) > margin_)
         return false;
     if (!pieceWise_)
         on = nullptr;
-    if (on && on->size() != pieceEnds_.size())
+    if (on && on->size() != pieceBox_.size())
         return false;
     const PlacedRows draw(placing_, height_ + 2 * margin_, on, dx - margin_, dy - margin_, clipX0_, clipY0_, clipX1_,
                           clipY1_);

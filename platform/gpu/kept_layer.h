@@ -5,8 +5,11 @@
 // leaves: coverage is decided on whole 1/256 steps of the snapped corners,
 // which a whole-pixel move keeps. The draws are cut into pieces, in order;
 // a placing may leave pieces out (what the layer draws only while it lies
-// on the screen). GUI thread only, like the context. Internal to the
-// renderer: render/layer_cache.h wraps it.
+// on the screen). The frame that keeps a layer draws it as ever and only
+// notes its draws; the keeper thread rasterizes their source words and
+// builds the passes, and the layer is kept once it is done: the frame's
+// thread never waits for it. GUI thread only, like the context. Internal to
+// the renderer: render/layer_cache.h wraps it.
 #pragma once
 
 #include "platform/gpu/d3d11.h"
@@ -33,9 +36,14 @@ public:
     bool Begin(ID3D11DeviceContext* context, int margin, bool pieceWise);
     // Closes the piece of the draws since Begin or the last Cut.
     void Cut();
-    // Stops keeping (draws since the last Cut close a piece of their own);
-    // true when every draw in between could be kept.
+    // Stops keeping (draws since the last Cut close a piece of their own)
+    // and hands the draws to the keeper thread; true when every draw in
+    // between could be kept (Kept once the keeper is done).
     bool End(ID3D11DeviceContext* context);
+    // Handed to the keeper and not yet kept.
+    bool Building() const;
+    // Waits until the keeper is done with this layer (tests, benchmarks).
+    void Wait();
     // Blends the pieces k with on[k] != 0 (all of them when on is null),
     // moved by (dx, dy) pixels, Over the bound target within the clip it had
     // at Begin, in their place among the draws waiting for the target. False
@@ -47,12 +55,14 @@ public:
     void Forget();
     // Whether piece k's pixels moved by (dx, dy) meet the clip.
     bool PieceMeets(size_t k, int dx, int dy) const;
-    bool Kept() const { return kept_; }
+    bool Kept() const;
     int Margin() const { return margin_; }
-    size_t Pieces() const { return pieceEnds_.size(); }
+    size_t Pieces() const { return Kept() ? pieceBox_.size() : 0; }
 
-    // The context: triangles (a list) drawn into the target while keeping.
-    void KeepTriangles(const RasterJob& job, const RasterVertex* list, int count);
+    // The context: triangles (a list) drawn into the target while keeping,
+    // sampling the texture of that identity and count of writes (0, 0: none).
+    void KeepTriangles(const RasterJob& job, const RasterVertex* list, int count, uint64_t textureId,
+                       uint64_t textureWrites);
     // The text renderer: a zeroed scratch surface round the target (the
     // target's pixel x, y at x + margin, y + margin) and where the text's
     // words go; false when the text cannot be kept (clipped otherwise).
@@ -87,28 +97,31 @@ public:
         std::vector<uint32_t> words;
     };
 
-private:
-    void Order();
-    void Build();
-    void PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture, const RasterRowDraw& draw, int dx, int dy);
-
-    bool keeping_ = false, complete_ = false, kept_ = false, drawing_ = true, pieceWise_ = false;
-    ID3D11DeviceContext* context_ = nullptr;
-    int margin_ = 0, width_ = 0, height_ = 0;         // target size
-    int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0; // the target's clip at Begin
-    std::vector<uint32_t> scratch_;                    // (width + 2 margin) x (height + 2 margin)
-    KeptSources keptWords_;                           // segments in draw order, scratch coordinates
-    std::vector<size_t> pieceEnds_;
-    // The segments ordered by row, each row's in draw order, with their
-    // pieces, and where each row starts.
-    std::vector<KeptSegment> ordered_;
-    std::vector<uint32_t> orderedPiece_;
-    std::vector<uint32_t> rowStart_;
     struct Box {
         int x0, y0, x1, y1;
     };
-    std::vector<Box> pieceBox_; // scratch coordinates
-    std::shared_ptr<const Placing> placing_;
+    // A layer's draws as noted while keeping, and what the keeper builds of
+    // them (kept_layer.cpp).
+    struct Recording;
+
+private:
+    void PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture, const RasterRowDraw& draw, int dx, int dy);
+    // Takes what the keeper built, once it is done.
+    void Collect() const;
+
+    bool keeping_ = false, complete_ = false, drawing_ = true, pieceWise_ = false;
+    ID3D11DeviceContext* context_ = nullptr;
+    int margin_ = 0, width_ = 0, height_ = 0;         // target size
+    int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0; // the target's clip at Begin
+    // The draws being noted, then built by the keeper until taken.
+    mutable std::shared_ptr<Recording> recording_;
+    // The text's scratch surface while keeping, (width + 2 margin) x
+    // (height + 2 margin), zero but where a text is being taken.
+    std::unique_ptr<uint32_t, void (*)(void*)> textScratch_{nullptr, nullptr};
+    // What is kept: each piece's box (scratch coordinates) and the passes.
+    mutable bool kept_ = false;
+    mutable std::vector<Box> pieceBox_;
+    mutable std::shared_ptr<const Placing> placing_;
 
     // The last placing, and while it repeats, the target's pixels it blends
     // (rows' spans, every pass's runs joined) as they were before and after.

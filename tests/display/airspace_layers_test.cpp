@@ -370,6 +370,8 @@ std::vector<uint32_t> DrawLayers(float mapAngle, bool box, uint32_t background =
     }
     DrawAirspaceLabels(mapAngle, 0, 1, 0);
     DrawAirwayLabels(mapAngle, 640, 480, 0, airwayDeclutter);
+    // A layer this frame kept is ready for the next (the keeper done).
+    FinishLayerKeeping();
     ID3D11Resource* back = nullptr;
     RenderDevice.backBufferView->GetResource(&back);
     std::vector<uint32_t> pixels;
@@ -424,7 +426,8 @@ TEST_F(AirspaceLayerTest, LayersKeptFromFrameToFrameShowWhatAFreshDrawShows)
     ExpectSameAsFreshDraw(0.0f, false, "the class filter");
     std::strcpy(Settings.SelectedAirspace, "ABCDEFGR");
     still();
-    Settings.AWYColor[0] = 0xFFFF00FFu;
+    for (uint32_t& c : Settings.AWYColor)
+        c = 0xFFFF00FFu;
     ExpectSameAsFreshDraw(0.0f, false, "the airway colour");
     still();
     // Moved by fractions of a pixel the kept layers stand at the nearest
@@ -741,7 +744,11 @@ TEST_P(KeptLayerTest, EveryInputOfTheLayersDrawsThemAgain)
     });
     drawnAgain("dimmed", [] { Settings.Dimlevel = 150; });
     drawnAgain("a class colour", [] { AirspaceColours[1] = 0x70FF8000u; });
-    drawnAgain("the airway colour", [] { Settings.AWYColor[0] = 0xFF0080FFu; });
+    // Every map type's entry: whichever one an earlier test left selected.
+    drawnAgain("the airway colour", [] {
+        for (uint32_t& c : Settings.AWYColor)
+            c = 0xFF0080FFu;
+    });
     const float textScale = TextScale;
     drawnAgain("the text scale", [] { TextScale = 1.25f; });
     TextScale = textScale;

@@ -61,6 +61,7 @@ protected:
         ASSERT_TRUE(layer.Begin(device_->context, kMargin, true));
         DrawLayer(*device_, 0, 0, &layer);
         ASSERT_TRUE(layer.End(device_->context));
+        layer.Wait();
     }
 
     std::unique_ptr<TestDevice> device_;
@@ -168,6 +169,7 @@ TEST_P(GpuKeptLayerTest, PlacedAgainAsBeforeOverTheSamePixelsItWritesBackWhatItL
     ASSERT_TRUE(layer.Begin(gpu.context, kMargin, true));
     DrawLayer(gpu, 0, 0, &layer);
     ASSERT_TRUE(layer.End(gpu.context));
+    layer.Wait();
     placed(0xFF204060u, nullptr, 0, 0);
     EXPECT_FALSE(layer.WroteBack());
 }
@@ -191,10 +193,23 @@ TEST(GpuKeptLayerKeeping, DrawsItCannotKeepOrTargetsOfAnotherSizeLeaveNothingKep
     DrawLayer(gpu, 0, 0);
     gpu.context->RSSetViewports(1, &whole);
     EXPECT_FALSE(layer.End(gpu.context));
-    // Kept whole, then placed on a target of another size: refused.
+    // Forgotten while the keeper builds it: never kept.
     ASSERT_TRUE(layer.Begin(gpu.context, kMargin, false));
     DrawLayer(gpu, 0, 0);
     ASSERT_TRUE(layer.End(gpu.context));
+    layer.Forget();
+    layer.Wait();
+    EXPECT_FALSE(layer.Kept());
+    EXPECT_FALSE(layer.Building());
+    // Kept whole once the keeper is done (building until then, not placed),
+    // then placed on a target of another size: refused.
+    ASSERT_TRUE(layer.Begin(gpu.context, kMargin, false));
+    DrawLayer(gpu, 0, 0);
+    ASSERT_TRUE(layer.End(gpu.context));
+    EXPECT_NE(layer.Building(), layer.Kept());
+    layer.Wait();
+    EXPECT_TRUE(layer.Kept());
+    EXPECT_FALSE(layer.Building());
     ID3D11RenderTargetView* small = nullptr;
     ID3D11ShaderResourceView* texture = gpu.MakeTexture(32, 32, std::vector<uint32_t>(32 * 32, 0xFF000000u), &small);
     ASSERT_NE(small, nullptr);
