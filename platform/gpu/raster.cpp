@@ -472,17 +472,74 @@ RASTER_INLINE __m128i BilinearLanes(const uint32_t* r0, int64_t pitch, uint32_t 
     return _mm_srli_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), 8);
 }
 
+// BilinearLanes for two pixels at once, their texel pairs lerped down (v0,
+// v1), then across with both sums in one step: lanes 0-3 the first pixel's,
+// 4-7 the second's.
+RASTER_INLINE __m128i DownLanes(const uint32_t* r0, int64_t pitch, uint32_t fyOffset)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), zero);
+    const auto* up = reinterpret_cast<const uint8_t*>(kDown.up) + fyOffset;
+    const auto* down = reinterpret_cast<const uint8_t*>(kDown.down) + fyOffset;
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, _mm_load_si128(reinterpret_cast<const __m128i*>(up))),
+                                        _mm_mullo_epi16(b, _mm_load_si128(reinterpret_cast<const __m128i*>(down)))),
+                          8);
+}
+
+RASTER_INLINE __m128i AcrossPair(__m128i v0, uint32_t fx0Offset, __m128i v1, uint32_t fx1Offset)
+{
+    const auto* across = reinterpret_cast<const uint8_t*>(kAcross.w);
+    const __m128i p0 = _mm_mullo_epi16(v0, _mm_load_si128(reinterpret_cast<const __m128i*>(across + fx0Offset)));
+    const __m128i p1 = _mm_mullo_epi16(v1, _mm_load_si128(reinterpret_cast<const __m128i*>(across + fx1Offset)));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)), 8);
+}
+
 // Bilinear samples of n pixels stepping through the texture, every pair of
 // taps inside it: no clamping, and only locals in the loop. Four pixels a
 // step in the lanes of BilinearLanes, whose arithmetic is BilinearPair's.
+// Where every tap's texel and offset fit in 16 and 31 bits (a texture of
+// less than 32768 texels a side, as every one is), the four pixels' texel
+// offsets and fractions (as offsets into the weight tables) come from
+// 32-bit lanes at once.
 void CopyBilinear(uint32_t* dst, int n, int64_t tx, int64_t ty, int64_t dtx, int64_t dty, const uint32_t* texels,
                   int64_t pitch)
 {
+    int k = 0;
+    const int64_t last = n > 0 ? n - 1 : 0;
+    const int64_t txEnd = tx + last * dtx, tyEnd = ty + last * dty;
+    const int64_t limit = int64_t{32767} << 16;
+    if (n >= 4 && pitch < 32768 && std::min({tx, ty, txEnd, tyEnd}) >= 0 && std::max({tx, ty, txEnd, tyEnd}) < limit) {
+        alignas(16) int32_t offset[4], fx[4], fy[4];
+        __m128i t = _mm_setr_epi32(static_cast<int32_t>(tx), static_cast<int32_t>(tx + dtx),
+                                   static_cast<int32_t>(tx + 2 * dtx), static_cast<int32_t>(tx + 3 * dtx));
+        __m128i s = _mm_setr_epi32(static_cast<int32_t>(ty), static_cast<int32_t>(ty + dty),
+                                   static_cast<int32_t>(ty + 2 * dty), static_cast<int32_t>(ty + 3 * dty));
+        const __m128i dt = _mm_set1_epi32(static_cast<int32_t>(4 * dtx)), ds = _mm_set1_epi32(static_cast<int32_t>(4 * dty));
+        const __m128i xy = _mm_set1_epi32(static_cast<int32_t>((pitch << 16) | 1)), rows = _mm_set1_epi32(0xFF0);
+        for (; k + 4 <= n; k += 4, t = _mm_add_epi32(t, dt), s = _mm_add_epi32(s, ds)) {
+            // x + y pitch, from (x, y) in 16-bit pairs.
+            const __m128i at = _mm_or_si128(_mm_srli_epi32(t, 16), _mm_slli_epi32(_mm_srli_epi32(s, 16), 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(offset), _mm_madd_epi16(at, xy));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fx), _mm_and_si128(_mm_srli_epi32(t, 4), rows));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fy), _mm_and_si128(_mm_srli_epi32(s, 4), rows));
+            const __m128i a = AcrossPair(DownLanes(texels + offset[0], pitch, static_cast<uint32_t>(fy[0])),
+                                         static_cast<uint32_t>(fx[0]),
+                                         DownLanes(texels + offset[1], pitch, static_cast<uint32_t>(fy[1])),
+                                         static_cast<uint32_t>(fx[1]));
+            const __m128i c = AcrossPair(DownLanes(texels + offset[2], pitch, static_cast<uint32_t>(fy[2])),
+                                         static_cast<uint32_t>(fx[2]),
+                                         DownLanes(texels + offset[3], pitch, static_cast<uint32_t>(fy[3])),
+                                         static_cast<uint32_t>(fx[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(a, c));
+        }
+        tx += k * dtx;
+        ty += k * dty;
+    }
     auto lanes = [&](int64_t t, int64_t s) {
         return BilinearLanes(texels + (s >> 16) * pitch + (t >> 16), pitch, static_cast<uint32_t>(t >> 8) & 0xFF,
                              static_cast<uint32_t>(s >> 8) & 0xFF);
     };
-    int k = 0;
     for (; k + 4 <= n; k += 4, tx += 4 * dtx, ty += 4 * dty) {
         const __m128i a = lanes(tx, ty), b = lanes(tx + dtx, ty + dty);
         const __m128i c = lanes(tx + 2 * dtx, ty + 2 * dty), d = lanes(tx + 3 * dtx, ty + 3 * dty);
