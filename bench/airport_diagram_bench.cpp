@@ -1,7 +1,13 @@
 // The airport diagram of a large generated airport (10 runways, 400 parking
 // positions, 300 pavement outlines with painted lines among them) drawn at
-// 1920 x 1080 in the diagram view, and over the map at two zooms. Prints the
-// median milliseconds of a draw (real time, counting the raster threads).
+// 1920 x 1080 in the diagram view, and over the map at two zooms, each draw
+// rasterized (flushed) before the next, the map centre a third of a pixel
+// further each time as a flying map's moves (moving:1: the backdrop of the
+// clear and the draw memo stand in for nothing that moved) or held still
+// (moving:0: the backdrop copies back what the frame before left). Prints the median
+// milliseconds of a draw (real time, counting the raster threads) and
+// "cpu_ms", the processor time of every thread. TVL_KEEP_BACKDROP=0 gives
+// the same without the backdrop, which must never be slower.
 #include "app/program_calls.h"
 #include "app/program_root.h"
 #include "config/settings.h"
@@ -19,6 +25,7 @@
 #include "render/device.h"
 
 #include "tests/support/temp_folder.h"
+#include "bench/bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +112,8 @@ std::string Parking()
     return rows;
 }
 
+double g_centreX = 0, g_centreY = 0; // the map pixel of the view's centre
+
 bool SetUpAirport()
 {
     std::snprintf(ProgramRoot, 512, "%s", TVL_ROOT_DIR);
@@ -150,26 +159,39 @@ bool SetUpAirport()
     MapCenter.longitude = Lon0;
     double x = 0, y = 0;
     LatLonToMapPixel(&x, &y, Lon0, Lat0 + 0.01);
-    CentreMapX = x;
-    CentreMapY = y;
+    CentreMapX = g_centreX = x;
+    CentreMapY = g_centreY = y;
     ComputePixelsPerDegree();
     return LoadAirportDetails("KBIG") && GetAirportDetail().parking.size() == 400 &&
            GetAirportDetail().pavements.size() == 300 && GetAirportDetail().runways.size() == 10;
 }
 
-void DrawOnce(benchmark::State& state)
+void DrawFrames(benchmark::State& state, bool moving)
 {
-    ClearTarget(0xFF000000u);
-    DrawAirportDiagram(kWidth, kHeight, 0);
-    benchmark::ClobberMemory();
-    (void)state;
+    int64_t frame = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        double dx = 0, dy = 0;
+        if (moving)
+            bench::FlyingMapOffset(static_cast<double>(++frame), 100, &dx, &dy);
+        CentreMapX = g_centreX + dx;
+        CentreMapY = g_centreY + dy;
+        const double c0 = bench::ProcessMs();
+        ClearTarget(0xFF000000u);
+        DrawAirportDiagram(kWidth, kHeight, 0);
+        RenderDevice.context->Flush();
+        cpu += bench::ProcessMs() - c0;
+    }
+    CentreMapX = g_centreX;
+    CentreMapY = g_centreY;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["load"] = bench::LoadAverage();
 }
 
 void BM_DiagramLargeAirport(benchmark::State& state)
 {
     Settings.AirportOverlay = 0;
-    for (auto _ : state)
-        DrawOnce(state);
+    DrawFrames(state, true);
 }
 BENCHMARK(BM_DiagramLargeAirport)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -178,10 +200,9 @@ void BM_OverlayLargeAirport(benchmark::State& state)
     Settings.AirportOverlay = 1;
     Settings.Tile = static_cast<int>(state.range(0));
     ComputePixelsPerDegree();
-    for (auto _ : state)
-        DrawOnce(state);
+    DrawFrames(state, state.range(1) != 0);
 }
-BENCHMARK(BM_OverlayLargeAirport)->Arg(13)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OverlayLargeAirport)->ArgNames({"zoom", "moving"})->ArgsProduct({{13, 15}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

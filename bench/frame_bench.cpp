@@ -363,7 +363,7 @@ struct TurnedTile {
     float side;
     double angle = 0.3;
     explicit TurnedTile(int64_t s) : side(static_cast<float>(s)) {}
-    void Draw()
+    __attribute__((noinline)) void Draw()
     {
         angle += 1e-4;
         const float half = side / 2;
@@ -384,8 +384,8 @@ public:
         for (int y = 0; y < 256; y++)
             for (int x = 0; x < 256; x++)
                 texels_[static_cast<size_t>(y) * 256 + x] = TileTexel(x, y, 256);
-        src_ = pixman_image_create_bits(PIXMAN_a8b8g8r8, 256, 256, texels_.data(), 256 * 4);
-        dst_ = pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight, g_target.data(), kWidth * 4);
+        src_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, 256, 256, texels_.data(), 256 * 4);
+        dst_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, g_target.data(), kWidth * 4);
         pixman_image_set_filter(src_, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     }
     ~PixmanTile()
@@ -393,7 +393,7 @@ public:
         pixman_image_unref(src_);
         pixman_image_unref(dst_);
     }
-    void Draw()
+    __attribute__((noinline)) void Draw()
     {
         angle_ += 1e-4;
         const double c = std::cos(angle_), n = std::sin(angle_), cx = g_scene.cx, cy = g_scene.cy;

@@ -1,6 +1,6 @@
 // Navigation tables at world size: loading 40,000 airports, 20,000 navaids
 // and 200,000 fixes, and the nearest-airport query. Targets: a load within
-// 200 ms, a query within 50 us. Flight plans of 300 waypoints: the file read
+// 200 ms, a query within 50 us (the aircraft moving between queries). Flight plans of 300 waypoints: the file read
 // within 5 ms, the route geometry rebuilt within 1 ms, the navigation step
 // of a frame within 50 us.
 #include "config/settings.h"
@@ -17,6 +17,8 @@
 #include "simlink/sim_link.h"
 
 #include "tests/support/temp_folder.h"
+
+#include "bench/bench_support.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -117,8 +119,12 @@ void BM_NearestAirports(benchmark::State& state)
     LoadAirports();
     FindNearestAirportsAround(53.636666667, 10.001, 9.5, 10.5);  // prepares the table once
     int64_t listed = 0;
+    double step = 0;
     for (auto _ : state) {
-        FindNearestAirportsAround(53.636666667, 10.001, 9.5, 10.5);
+        // The aircraft flies on: a position a little further each query.
+        double dx = 0, dy = 0;
+        bench::FlyingMapOffset(++step, 0.05, &dx, &dy);
+        FindNearestAirportsAround(53.636666667 + dy, 10.001 + dx, 9.5 + dx, 10.5 + dx);
         listed += GetNearestAirportCount();
     }
     state.counters["listed"] = benchmark::Counter(static_cast<double>(listed), benchmark::Counter::kAvgIterations);

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/free_ports.h"
+#include "tests/support/proxy_test_client.h"
 #include "tests/support/temp_folder.h"
 
 

@@ -6,13 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// The kernel hands out a free port to a socket bound to port 0; once the
-// socket is closed nothing listens there.
-uint16_t FreePort(int type)
+uint16_t ClosedTcpPort()
 {
-    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    // The kernel hands out a free port to a socket bound to port 0; once the
+    // socket is closed nothing listens there.
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
         return 0;
     sockaddr_in address = {};
@@ -25,16 +23,4 @@ uint16_t FreePort(int type)
         port = ntohs(address.sin_port);
     close(s);
     return port;
-}
-
-} // namespace
-
-uint16_t ClosedTcpPort()
-{
-    return FreePort(SOCK_STREAM);
-}
-
-uint16_t FreeUdpPort()
-{
-    return FreePort(SOCK_DGRAM);
 }

@@ -6,5 +6,3 @@
 // A loopback TCP port with nothing listening on it: a connection to it is
 // refused at once.
 uint16_t ClosedTcpPort();
-// A loopback UDP port nothing is bound to now: datagrams sent there are lost.
-uint16_t FreeUdpPort();
