@@ -359,7 +359,9 @@ BENCHMARK(BM_AirwayLayerFreshDraw)->Unit(benchmark::kMillisecond)->UseRealTime()
 // The frame that keeps the layer: each iteration turns the map to a new
 // angle (one fresh draw, not timed), then draws the same view again, timed:
 // the layer's inputs held from the frame before, so this frame keeps it.
-// Real time of that frame alone; "cpu_ms" counts every thread meanwhile.
+// Real time of that frame alone; "cpu_ms" counts every thread meanwhile,
+// "thread_ms" the frame's own thread (all of the frame's work with one
+// raster thread, whatever the machine's load).
 void KeepFrame(benchmark::State& state, bool airways)
 {
     if (!PrepareLayers()) {
@@ -367,16 +369,18 @@ void KeepFrame(benchmark::State& state, bool airways)
         return;
     }
     FlyingMap map(false);
-    double cpu = 0;
+    double cpu = 0, thread = 0;
     for (auto _ : state) {
         map.Turn();
         DrawLayerFrame(airways, map.angle);
-        const double r0 = bench::RealMs(), c0 = bench::ProcessMs();
+        const double r0 = bench::RealMs(), c0 = bench::ProcessMs(), t0 = bench::ThreadMs();
         DrawLayerFrame(airways, map.angle);
+        thread += bench::ThreadMs() - t0;
         cpu += bench::ProcessMs() - c0;
         state.SetIterationTime((bench::RealMs() - r0) / 1e3);
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["thread_ms"] = benchmark::Counter(thread, benchmark::Counter::kAvgIterations);
     CountLayer(state, airways);
 }
 
@@ -396,8 +400,9 @@ BENCHMARK(BM_AirwayLayerKeepFrame)->Unit(benchmark::kMillisecond)->UseManualTime
 // then looks: the first draws afresh, the others keep the layer, place it,
 // then write back what it left. Each iteration a new view; counters: the
 // first frame, the worst of the other 39 and their ratio (target: at most
-// 1.5), real time; "cpu_ms" every thread's time over the 40 frames. Three
-// iterations whatever --benchmark_min_time says.
+// 1.5), in real time and in the frame's thread's processor time ("thread_"),
+// which a loaded machine does not stretch; "cpu_ms" every thread's time
+// over the 40 frames. Three iterations whatever --benchmark_min_time says.
 void StillFrames(benchmark::State& state, bool airways)
 {
     if (!PrepareLayers()) {
@@ -405,29 +410,38 @@ void StillFrames(benchmark::State& state, bool airways)
         return;
     }
     FlyingMap map(false);
-    double fresh = 0, worst = 0, ratio = 0, cpu = 0;
+    double fresh = 0, worst = 0, ratio = 0, cpu = 0, threadFresh = 0, threadWorst = 0, threadRatio = 0;
     for (auto _ : state) {
         map.Turn();
-        double first = 0, most = 0;
+        double first = 0, most = 0, threadFirst = 0, threadMost = 0;
         const double c0 = bench::ProcessMs();
         for (int k = 0; k < 40; k++) {
-            const double r0 = bench::RealMs();
+            const double r0 = bench::RealMs(), t0 = bench::ThreadMs();
             DrawLayerFrame(airways, map.angle);
-            const double ms = bench::RealMs() - r0;
-            if (k == 0)
+            const double ms = bench::RealMs() - r0, threadMs = bench::ThreadMs() - t0;
+            if (k == 0) {
                 first = ms;
-            else
+                threadFirst = threadMs;
+            } else {
                 most = std::max(most, ms);
+                threadMost = std::max(threadMost, threadMs);
+            }
         }
         cpu += bench::ProcessMs() - c0;
         fresh += first;
         worst = std::max(worst, most);
         ratio = std::max(ratio, most / first);
+        threadFresh += threadFirst;
+        threadWorst = std::max(threadWorst, threadMost);
+        threadRatio = std::max(threadRatio, threadMost / threadFirst);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["fresh_ms"] = fresh / n;
     state.counters["worst_ms"] = worst;
     state.counters["worst_per_fresh"] = ratio;
+    state.counters["thread_fresh_ms"] = threadFresh / n;
+    state.counters["thread_worst_ms"] = threadWorst;
+    state.counters["thread_worst_per_fresh"] = threadRatio;
     state.counters["cpu_ms"] = cpu / n;
     CountLayer(state, airways);
 }

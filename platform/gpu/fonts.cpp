@@ -726,6 +726,23 @@ void AddKeyBytes(std::string& key, const T& value)
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// The words of segments first on moved by (-margin, -margin) and cut to
+// [x0, x1) x [y0, y1), into out.
+void MoveTextWords(const KeptSources& from, size_t first, int margin, int x0, int y0, int x1, int y1, KeptSources* out)
+{
+    for (size_t k = first; k < from.segments.size(); k++) {
+        const KeptSegment& s = from.segments[k];
+        const int y = s.y - margin, x = s.x - margin;
+        const int a = std::max(x, x0), b = std::min(x + s.n, x1);
+        if (y < y0 || y >= y1 || a >= b)
+            continue;
+        KeptSegment moved{y, a, b - a, static_cast<uint32_t>(out->words.size()), s.opaque};
+        out->segments.push_back(moved);
+        const uint32_t* w = from.words.data() + s.first + (a - x);
+        out->words.insert(out->words.end(), w, w + (b - a));
+    }
+}
+
 // Lays the text out and draws it, or blends its kept words.
 void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d)
 {
@@ -737,6 +754,9 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
     };
     // A layer kept beyond the target's edges takes the text's words too,
     // from the target's clip widened by its margin.
+    const KeptSources* layerWords = nullptr;
+    size_t layerFirst = 0;
+    int layerMargin = 0;
     if (GpuKeptLayer* layer = GpuKeepingLayer(context)) {
         GpuKeptLayer::TextScratch s{};
         if (layer->ForText(t.x0, t.y0, t.x1, t.y1, &s)) {
@@ -753,6 +773,9 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
             drawFresh(scratch, s.out);
             g_keepingTextSources = false;
             layer->TextTaken(first);
+            layerWords = s.out;
+            layerFirst = first;
+            layerMargin = s.margin;
         }
         if (!layer->Drawing())
             return;
@@ -789,6 +812,14 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
     }
     if (context)
         context->Flush();
+    if (!e->kept && layerWords) {
+        // The words the kept layer just took, moved back by its margin and
+        // cut to this target's clip, are those a draw here takes: the same
+        // glyphs sampled a whole number of pixels away.
+        MoveTextWords(*layerWords, layerFirst, layerMargin, t.x0, t.y0, t.x1, t.y1, &e->sources);
+        OrderKeptRows(&e->sources);
+        g_textMemo.Kept(e);
+    }
     if (!e->kept) {
         TextTarget scratch = t;
         scratch.texels = g_textMemo.Scratch(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -506,7 +505,6 @@ void GpuKeptLayer::Forget()
     if (recording_)
         recording_->cancelled = true;
     recording_.reset();
-    textScratch_.reset();
     pieceBox_.clear();
     placing_.reset();
     repeat_.placed = repeat_.kept = false;
@@ -562,7 +560,6 @@ bool GpuKeptLayer::End(ID3D11DeviceContext* context)
     GpuKeepLayerDraws(context, nullptr);
     keeping_ = false;
     drawing_ = true;
-    textScratch_.reset();
     if (!complete_) {
         Forget();
         return false;
@@ -634,19 +631,15 @@ bool GpuKeptLayer::ForText(int x0, int y0, int x1, int y1, TextScratch* s)
         return false;
     }
     const int w = width_ + 2 * margin_, h = height_ + 2 * margin_;
-    if (!textScratch_) {
-        // Zero pages from the system: only those a text touches are ever written.
-        textScratch_ = {static_cast<uint32_t*>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h), 4)),
-                        std::free};
-        if (!textScratch_) {
-            complete_ = false;
-            return false;
-        }
-    }
+    // Kept from one layer's keeping to the next: zero but where a text is
+    // being taken. GUI thread.
+    static std::vector<uint32_t> scratch;
+    if (scratch.size() < static_cast<size_t>(w) * static_cast<size_t>(h))
+        scratch.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
     Recording& r = *recording_;
     r.texts.emplace_back();
     r.draws.push_back({RasterJob{}, r.texts.size() - 1, Recording::kText});
-    *s = {textScratch_.get(), w, h, margin_, &r.texts.back()};
+    *s = {scratch.data(), w, h, margin_, &r.texts.back()};
     return true;
 }
 

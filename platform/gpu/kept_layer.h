@@ -115,9 +115,6 @@ private:
     int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0; // the target's clip at Begin
     // The draws being noted, then built by the keeper until taken.
     mutable std::shared_ptr<Recording> recording_;
-    // The text's scratch surface while keeping, (width + 2 margin) x
-    // (height + 2 margin), zero but where a text is being taken.
-    std::unique_ptr<uint32_t, void (*)(void*)> textScratch_{nullptr, nullptr};
     // What is kept: each piece's box (scratch coordinates) and the passes.
     mutable bool kept_ = false;
     mutable std::vector<Box> pieceBox_;

@@ -760,6 +760,22 @@ TEST_P(KeptLayerTest, EveryInputOfTheLayersDrawsThemAgain)
     AirspaceColours[1] = 0x80FF0000u;
 }
 
+TEST_P(KeptLayerTest, LabelsTheKeptLayerTookAreDrawnAfterwardsAsTheirGlyphsSampledAnew)
+{
+    for (float degrees : {0.0f, 30.0f}) {
+        const float angle = degrees * 3.14159265f / 180.0f;
+        // The keep frame gives the labels' remembered words from those the layer took.
+        KeptFrame(angle, false);
+        ForgetLayerCaches();
+        const std::vector<uint32_t> remembered = DrawLayers(angle, false);
+        GpuKeepRepeatedDraws(false);
+        ForgetLayerCaches();
+        const std::vector<uint32_t> sampled = DrawLayers(angle, false);
+        GpuKeepRepeatedDraws(true);
+        EXPECT_EQ(Differing(remembered, sampled), 0u) << degrees << " degrees";
+    }
+}
+
 TEST_P(KeptLayerTest, ALayerKeptForOneTargetIsNotPlacedOnAnother)
 {
     DrawLayers(0.0f, false);
