@@ -20,7 +20,8 @@
 // threads and the layers' keeper). Targets: a view's load within 50 ms;
 // 500 airspaces drawn afresh within 8 ms on one core and 3 ms on 4 raster
 // threads (cairo, the same strokes aliased: 33 ms), the airways within 4 ms
-// on one core (TVL_RASTER_THREADS=1 measures one core).
+// on one core (TVL_RASTER_THREADS=1 measures one core). "--count-frames
+// airspaces|airways N" draws N fresh frames each followed by its keep frame.
 #include "app/program_root.h"
 #include "config/settings.h"
 #include "display/airspace_layers.h"
@@ -702,6 +703,47 @@ void BM_ClearOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// For counting instructions from outside: a turned view's fresh frame and
+// the keep frame after it, each a function of its own, n times.
+__attribute__((noinline)) void CountedFreshFrame(bool airways, float angle)
+{
+    DrawLayerFrame(airways, angle);
+}
+
+__attribute__((noinline)) void CountedKeepFrame(bool airways, float angle)
+{
+    DrawLayerFrame(airways, angle);
+}
+
+int CountFrames(bool airways, int n)
+{
+    if (!PrepareLayers())
+        return 1;
+    FlyingMap map(false);
+    for (int k = 0; k < 2; k++) // the labels' fonts laid out
+        DrawLayerFrame(airways, map.angle);
+    for (int k = 0; k < n; k++) {
+        map.Turn();
+        CountedFreshFrame(airways, map.angle);
+        CountedKeepFrame(airways, map.angle);
+        FinishLayerKeeping();
+    }
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// "--count-frames airspaces|airways N" only draws N fresh frames each
+// followed by its keep frame (for instruction counts from outside).
+int main(int argc, char** argv)
+{
+    for (int i = 1; i + 2 < argc; i++)
+        if (std::strcmp(argv[i], "--count-frames") == 0)
+            return CountFrames(std::strcmp(argv[i + 1], "airways") == 0, std::atoi(argv[i + 2]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
