@@ -705,12 +705,12 @@ BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // For counting instructions from outside: a turned view's fresh frame and
 // the keep frame after it, each a function of its own, n times.
-__attribute__((noinline)) void CountedFreshFrame(bool airways, float angle)
+__attribute__((noipa)) void CountedFreshFrame(bool airways, float angle)
 {
     DrawLayerFrame(airways, angle);
 }
 
-__attribute__((noinline)) void CountedKeepFrame(bool airways, float angle)
+__attribute__((noipa)) void CountedKeepFrame(bool airways, float angle)
 {
     DrawLayerFrame(airways, angle);
 }
