@@ -461,8 +461,9 @@ TEST_F(MapTilesTest, TheBlankMapsWordNamesTheMapChosen)
     Set("Softkeys", "1");
     Set("Softkeylevel", "0");
     Set("Softkeysublevel", "0");
-    std::string script = "wait 100\nkey 1\nwait 10\nkey 1\nsleep 4000\nwait 5\nshot " + (root / "sat_chosen.png") +
-                         "\nquit\n";
+    // The word changes once the chosen map's job has ended.
+    std::string script = "wait 100\nkey 1\nwait 10\nkey 1\nawait Tervalingo.log Map SAT cannot load here\nwait 5\n"
+                         "shot " + (root / "sat_chosen.png") + "\nquit\n";
     ASSERT_TRUE(RunMapProgramWithScript(&program, system, root.Path(), script, "sat_word_"));
     KeepScreenshot(root / "sat_chosen.png");
     std::string log = Log();
