@@ -175,6 +175,12 @@ void GetMapWindowPixels(float* left, float* top, float* right, float* bottom)
     FromClientPixels(x1 * w / 640.0f, y1 * h / 480.0f, right, bottom);
 }
 
+void GetMapBandSpan(float* left, float* right)
+{
+    *left = BezelShown ? static_cast<float>(ScreenLayout.MapRectX) : 0.0f;
+    *right = BezelShown ? static_cast<float>(ScreenLayout.MapRectX + ScreenLayout.MapRectW) : 640.0f;
+}
+
 // The point's offset from the map centre in map pixels as the layers place
 // it (ProjectToScreenOffset), scaled to the screen.
 static void ScreenOffsetOf(double lat, double lon, double k, double* x, double* y)

@@ -94,6 +94,9 @@ void GetMapViewport(ViewportRect* rect);
 // The map's window in map pixels (about ScreenCentre): the bezel's glass
 // while the bezel is shown, else the whole client area.
 void GetMapWindowPixels(float* left, float* top, float* right, float* bottom);
+// Where a band across the map runs (virtual units): the bezel's glass while
+// the bezel is shown, so that the frame stays as it is; else the whole width.
+void GetMapBandSpan(float* left, float* right);
 // The position the map shows under a client pixel: the layers' placing run
 // backwards (map pixels about ScreenCentre, panned, turned by the map).
 // False while the map has no scale there.
