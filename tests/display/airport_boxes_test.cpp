@@ -220,7 +220,7 @@ TEST_F(NearestBoxTest, FiguresMatchAGreatCircleComputation)
     std::snprintf(ete, sizeof ete, "%2.2d:%2.2d", minutes / 60, minutes % 60);
     EXPECT_EQ(l[4], ete);
     EXPECT_EQ(l[5], "15/33");
-    EXPECT_EQ(l[6], "12027");
+    EXPECT_EQ(l[6], "12028");  // 3666 m to the foot
 }
 
 TEST_F(NearestBoxTest, ElevationIsGivenInTheAltitudeUnitsLoadedOrNot)
