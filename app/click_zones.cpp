@@ -413,9 +413,20 @@ static bool IsAboveSoftkeyBand(int y)
     return y <= edge;
 }
 
-bool EditFlightPlanAtPoint(int x, int y, int, int clickY)
+// With the bezel only its glass shows the map: a click on the frame beside
+// or above it is a button's, never a point of the plan (below, the softkey
+// band test decides).
+static bool IsOnTheMap(int clickX, int clickY)
 {
-    if (!IsAboveSoftkeyBand(clickY))
+    if (!IsBezelVisible())
+        return true;
+    return ScreenLayout.MapRectX <= clickX && clickX < ScreenLayout.MapRectX + ScreenLayout.MapRectW &&
+           ScreenLayout.MapRectY <= clickY;
+}
+
+bool EditFlightPlanAtPoint(int x, int y, int clickX, int clickY)
+{
+    if (!IsAboveSoftkeyBand(clickY) || !IsOnTheMap(clickX, clickY))
         return false;
     int mode = GetPlanEditMode();
     if (mode == PlanEditNone)
@@ -424,16 +435,14 @@ bool EditFlightPlanAtPoint(int x, int y, int, int clickY)
         return true;
     LastEditX = x;
     LastEditY = y;
-    int width = 0, height = 0;
-    GetClientSize(&width, &height);
-    double lat = 0, lon = 0;
-    GetMapCenter(&lat, &lon);
+    // The point drawn under the pointer, as every layer placed it.
     double pointLon = 0, pointLat = 0;
-    PixelOffsetToLatLon(x - width / 2, y - height / 2, &pointLon, &pointLat, lon, lat);
-    if (mode == PlanEditDelete)
-        DeleteNearestWaypoint(pointLon, pointLat);
-    else
-        InsertWaypointAt(pointLon, pointLat);
+    if (ClientPixelToLatLon(static_cast<float>(x), static_cast<float>(y), &pointLat, &pointLon)) {
+        if (mode == PlanEditDelete)
+            DeleteNearestWaypoint(pointLon, pointLat);
+        else
+            InsertWaypointAt(pointLon, pointLat);
+    }
     MapRouterBusy = 0;
     return true;
 }

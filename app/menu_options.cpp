@@ -17,6 +17,7 @@
 #include "app/program_root.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"
+#include "config/status_message.h"
 #include "app/sim_commands.h"
 #include "simlink/simulator_window.h"
 #include "app/window_placement.h"
@@ -598,12 +599,21 @@ void FlipKeySize(int)
     LayoutScreenButtons();
 }
 
+// The clean-up runs at once and shows nothing of its own: the status line
+// says what it did.
+void CleanCachesAndSaySo(int)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "Map cache cleaned: %d tiles removed", CleanTypeCaches());
+    ShowStatusMessage(text);
+}
+
 constexpr SoftkeyRow ThirdOptionsRows[] = {
     {0, "LANGUAGE", 201, 2, GoTo<MenuOptions, FirstLanguagePage>, nullptr,
      [](SoftkeyFace& face, int) { face.label = GetNoteText(12); }},
     {1, "FPS", 72, 16, FlipCounter, IsCounterOn, CounterFace},
     {2, "KEY SIZE", 139, 0, FlipKeySize, [](int) { return Settings.TouchMode != 0; }},
-    {3, "CLR CACHE", 181, 0, [](int) { CleanTypeCaches(); }},
+    {3, "CLR CACHE", 181, 0, CleanCachesAndSaySo},
     {4, "SND/TASK", 160, 6, [](int) { SetSimulatorFocusEnabled(!IsSimulatorFocusEnabled()); },
      [](int) { return IsSimulatorFocusEnabled(); }},
     {5, "ABOUT", 81, 7, [](int) { ShowAboutBox(); }},

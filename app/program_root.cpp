@@ -33,6 +33,16 @@ constexpr unsigned BoxStyle = MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST;
 // The System folder the search settled on lacks the renderer's effect file.
 bool NotStartedInSystem = false;
 
+// A box of the root search, said on the terminal too: who starts the
+// program from a shell in the wrong folder looks there (without a display
+// the box itself is said there).
+void TellStartProblem(const char* text)
+{
+    if (MessageBoxesOnDisplay())
+        fprintf(stderr, "[%s] %s\n", BoxCaption, text);
+    MessageBoxA(nullptr, text, BoxCaption, BoxStyle);
+}
+
 // Exists when it reports attributes and its length can be read, or it is a
 // folder.
 bool Exists(const char* path)
@@ -102,7 +112,7 @@ void FindRootElsewhere()
         return;
     }
     if (!ReadRootFromRegistry()) {
-        MessageBoxA(nullptr, "Plovik root directory not found!\nCannot start program.", BoxCaption, BoxStyle);
+        TellStartProblem("Plovik root directory not found!\nCannot start program.");
         WriteLog("Plovik root directory not found");
         exit(-1);
     }
@@ -121,7 +131,7 @@ void SetSystemPaths()
     snprintf(effect, sizeof effect, "%s/QRDLX30_11.fxo", SystemFolder);
     NotStartedInSystem = !Exists(effect);
     if (NotStartedInSystem)
-        MessageBoxA(nullptr, "Plovik was probably not started at the Plovik\\System directory", BoxCaption, BoxStyle);
+        TellStartProblem("Plovik was probably not started at the Plovik/System directory");
     snprintf(IniFileName, sizeof IniFileName, "Plovik.ini");
     snprintf(IniFilePath, sizeof IniFilePath, "%.440s/%.60s", SystemFolder, IniFileName);
 }

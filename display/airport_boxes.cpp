@@ -206,7 +206,9 @@ void FormatNearestValues(char* out, size_t size, const char* icao, int32_t eleva
     int rest = static_cast<int>(minutes - 60 * hours);
     double metres = std::isfinite(runwayMetres) ? std::clamp(runwayMetres, 0.0, 1.0e6) : 0.0;
     char length[16];
-    std::snprintf(length, sizeof length, "%d", static_cast<int>(std::trunc(metres) * FeetPerMetre7));
+    // Rounded to the foot as the airport information box rounds it: one
+    // runway reads one length.
+    std::snprintf(length, sizeof length, "%ld", std::lround(metres * FeetPerMetre7));
     char distance[16];
     double nm = std::isfinite(distanceNm) ? std::clamp(distanceNm, 0.0, 99999.0) : 0.0;
     if (nm >= 1000)

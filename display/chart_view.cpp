@@ -11,6 +11,7 @@
 #include "maps/airport_charts.h"
 #include "render/quads.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,15 +73,8 @@ bool PickChartEdgeMark(int textMode, int clientX, int clientY)
 {
     if (textMode < 1 || textMode > ChartEdgeMarkCount || !ChartImage.loaded || ChartZoom <= 0)
         return false;
-    int w = 0, h = 0;
-    GetWindowClientSize(&w, &h);
-    if (w <= 0 || h <= 0)
-        w = 640, h = 480;
-    // A client pixel as a map pixel: its distance from the screen centre's
-    // client pixel, counted from ScreenCentre.
-    float cx = static_cast<float>(ScreenCentre.x), cy = static_cast<float>(ScreenCentre.y);
-    float mapX = clientX - w * cx / 640.0f + cx;
-    float mapY = clientY - h * cy / 480.0f + cy;
+    float mapX = 0, mapY = 0;
+    FromClientPixels(static_cast<float>(clientX), static_cast<float>(clientY), &mapX, &mapY);
     SetChartEdgeMark(textMode, (mapX - ChartOriginX - MapPanOffset.x) / ChartZoom + ChartImage.width / 2.0f,
                      (mapY - ChartOriginY - MapPanOffset.y) / ChartZoom + ChartImage.height / 2.0f);
     return true;
@@ -124,24 +118,18 @@ void ZoomChart(float factor)
 
 void FitChartToScreen()
 {
-    int w = 0, h = 0;
-    GetWindowClientSize(&w, &h);
+    // Fitted into the map's window and centred in it, in the map pixels the
+    // chart is drawn in (client pixels about ScreenCentre).
+    float left = 0, top = 0, right = 0, bottom = 0;
+    GetMapWindowPixels(&left, &top, &right, &bottom);
     float iw = static_cast<float>(ChartImage.width), ih = static_cast<float>(ChartImage.height);
-    ChartOriginX = static_cast<float>(ScreenCentre.x);
-    ChartOriginY = static_cast<float>(ScreenCentre.y);
-    if (iw <= 0 || ih <= 0 || w <= 0 || h <= 0) {
-        ChartZoom = ChartFitZoom = 1.0f;
-    } else {
-        ChartZoom = w / iw;
-        float heightZoom = h / ih;
-        if (ChartZoom <= heightZoom) {
-            ChartOriginY = ScreenCentre.y - (heightZoom - ChartZoom) * ih / 2;
-        } else {
-            ChartOriginX = ScreenCentre.x - (ChartZoom - heightZoom) * iw / 2;
-            ChartZoom = heightZoom;
-        }
-        ChartFitZoom = ChartZoom;
-    }
+    ChartOriginX = (left + right) / 2;
+    ChartOriginY = (top + bottom) / 2;
+    if (iw <= 0 || ih <= 0 || right <= left || bottom <= top)
+        ChartZoom = 1.0f;
+    else
+        ChartZoom = std::min((right - left) / iw, (bottom - top) / ih);
+    ChartFitZoom = ChartZoom;
     MapPanOffset = {0, 0};
     PanStart = {0, 0};
     DragStartX = DragStartY = 0;

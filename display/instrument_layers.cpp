@@ -16,6 +16,7 @@
 #include "display/sprite_draw.h"
 #include "display/status_text.h"
 #include "display/terrain_profile.h"
+#include "display/text_boxes.h"
 #include "maps/terrain_awareness.h"
 #include "maps/terrain_data.h"
 #include "maps/tile_grid.h"
@@ -301,7 +302,13 @@ static void DrawNorthArrow(float mapAngle)
     if (BezelShown && IsSimulatorConnected() && StatusLines[1].shown)
         y = m.top + 40;
     y += StatusLine3Offset();
-    DrawSprite(SpriteNorthArrow, m.left, y, White, 0, 0.5f, QuadPlacement::VirtualScreen, OwnAngle{mapAngle});
+    // Brought down by three status lines the arrow would lie under the zoom
+    // box: it stands beside it then.
+    float x = m.left;
+    const float size = static_cast<float>(SpriteTable[SpriteNorthArrow].height) * 0.5f;
+    if (IsZoomBoxShown() && y + size > ZoomBoxRect.top && y < ZoomBoxRect.bottom)
+        x = ZoomBoxRect.right + 2;
+    DrawSprite(SpriteNorthArrow, x, y, White, 0, 0.5f, QuadPlacement::VirtualScreen, OwnAngle{mapAngle});
 }
 
 void DrawWindAndNorth(float mapAngle)

@@ -11,6 +11,7 @@
 #include "display/map_projection.h"
 #include "maps/local_maps.h"
 #include "platform/units.h"
+#include "render/device.h"
 #include "simlink/sim_link.h"
 
 #include <algorithm>
@@ -158,6 +159,78 @@ void GetMapViewport(ViewportRect* rect)
     rect->top = TruncateToInt(FullScreenRect.top / s);
     rect->right = TruncateToInt(FullScreenRect.right / s);
     rect->bottom = TruncateToInt(FullScreenRect.bottom / s);
+}
+
+void GetMapWindowPixels(float* left, float* top, float* right, float* bottom)
+{
+    float x0 = 0, y0 = 0, x1 = 640, y1 = 480;
+    if (BezelShown) {
+        x0 = static_cast<float>(ScreenLayout.MapRectX);
+        y0 = static_cast<float>(ScreenLayout.MapRectY);
+        x1 = x0 + static_cast<float>(ScreenLayout.MapRectW);
+        y1 = y0 + static_cast<float>(ScreenLayout.MapRectH);
+    }
+    float w = RenderDevice.clientWidth, h = RenderDevice.clientHeight;
+    FromClientPixels(x0 * w / 640.0f, y0 * h / 480.0f, left, top);
+    FromClientPixels(x1 * w / 640.0f, y1 * h / 480.0f, right, bottom);
+}
+
+void GetMapBandSpan(float* left, float* right)
+{
+    *left = BezelShown ? static_cast<float>(ScreenLayout.MapRectX) : 0.0f;
+    *right = BezelShown ? static_cast<float>(ScreenLayout.MapRectX + ScreenLayout.MapRectW) : 640.0f;
+}
+
+// The point's offset from the map centre in map pixels as the layers place
+// it (ProjectToScreenOffset), scaled to the screen.
+static void ScreenOffsetOf(double lat, double lon, double k, double* x, double* y)
+{
+    ProjectToScreenOffset(x, y, lon, lat);
+    *x *= k;
+    *y *= k;
+}
+
+bool ClientPixelToLatLon(float px, float py, double* lat, double* lon)
+{
+    const double k = static_cast<double>(FrameZoom) * MapScale;
+    if (!(k > 0) || !std::isfinite(k))
+        return false;
+    float mx = 0, my = 0;
+    FromClientPixels(px, py, &mx, &my);
+    const double sx = mx - ScreenCentre.x, sy = my - ScreenCentre.y;
+    const double c = std::cos(static_cast<double>(ViewAngle)), s = std::sin(static_cast<double>(ViewAngle));
+    const double tx = sx * c + sy * s, ty = -sx * s + sy * c;
+    // Newton's way on the projection itself, so tile worlds, local maps and
+    // the Mercator stretch away from the centre all come out right.
+    double la = MapCenter.latitude.load(), lo = MapCenter.longitude.load();
+    constexpr double Probe = 0.01;
+    for (int i = 0; i < 12; ++i) {
+        double x = 0, y = 0, xe = 0, ye = 0, xn = 0, yn = 0;
+        ScreenOffsetOf(la, lo, k, &x, &y);
+        ScreenOffsetOf(la, lo + Probe, k, &xe, &ye);
+        ScreenOffsetOf(la + Probe, lo, k, &xn, &yn);
+        const double gx = (xe - x) / Probe, gy = (yn - y) / Probe;
+        if (!(std::fabs(gx) > 1e-9) || !(std::fabs(gy) > 1e-9) || !std::isfinite(gx) || !std::isfinite(gy))
+            return false;
+        const double dlo = (tx - x) / gx, dla = (ty - y) / gy;
+        lo += dlo;
+        la = std::clamp(la + dla, -89.0, 89.0);
+        if (std::fabs(dlo) < 1e-9 && std::fabs(dla) < 1e-9)
+            break;
+    }
+    if (!std::isfinite(la) || !std::isfinite(lo))
+        return false;
+    lo = std::remainder(lo, 360.0);
+    *lat = la;
+    *lon = lo;
+    return true;
+}
+
+void DragToPanOffset(float dx, float dy, float* panX, float* panY)
+{
+    const double c = std::cos(static_cast<double>(ViewAngle)), s = std::sin(static_cast<double>(ViewAngle));
+    *panX = static_cast<float>(dx * c + dy * s);
+    *panY = static_cast<float>(-dx * s + dy * c);
 }
 
 void SetViewportRect(int index, bool bezelShown)

@@ -91,6 +91,19 @@ void MapOffsetToLatLon(double* lon, double* lat, double dx, double dy);
 void UpdateAirVector(int32_t* vectorLengthPx, double* speed, double* headingRad, double* airAngle);
 
 void GetMapViewport(ViewportRect* rect);
+// The map's window in map pixels (about ScreenCentre): the bezel's glass
+// while the bezel is shown, else the whole client area.
+void GetMapWindowPixels(float* left, float* top, float* right, float* bottom);
+// Where a band across the map runs (virtual units): the bezel's glass while
+// the bezel is shown, so that the frame stays as it is; else the whole width.
+void GetMapBandSpan(float* left, float* right);
+// The position the map shows under a client pixel: the layers' placing run
+// backwards (map pixels about ScreenCentre, panned, turned by the map).
+// False while the map has no scale there.
+bool ClientPixelToLatLon(float px, float py, double* lat, double* lon);
+// A drag of (dx, dy) client pixels as the pan offset it adds: the pan is
+// laid in before the map's turn, so the drag is turned back by it.
+void DragToPanOffset(float dx, float dy, float* panX, float* panY);
 // Click zone index (the map area) takes the layout's map rectangle with the
 // bezel, else the whole virtual screen.
 void SetViewportRect(int index, bool bezelShown);

@@ -97,11 +97,13 @@ struct RouteWaypointOnScreen {
 };
 RouteWaypointOnScreen ScreenWaypoints[FlightPlanMaxWaypoints];
 
+// The route's offsets are from the map centre; a dragged map carries the
+// plan with its tiles (the pan is laid in before the turn, as theirs is).
 void ToScreen(float offsetX, float offsetY, float* x, float* y)
 {
     double k = static_cast<double>(FrameZoom) * MapScale;
-    *x = static_cast<float>(ScreenCentre.x + k * offsetX);
-    *y = static_cast<float>(ScreenCentre.y + k * offsetY);
+    *x = static_cast<float>(ScreenCentre.x + k * offsetX + MapPanOffset.x);
+    *y = static_cast<float>(ScreenCentre.y + k * offsetY + MapPanOffset.y);
 }
 
 int CollectWaypoints()

@@ -324,8 +324,13 @@ uint8_t HandleMouseDrag(int, int, int event)
         InvalidateSnapshot();
         return 1;
     }
-    MapPanOffset.x = LastClickX - DragStartX + PanStart.x;
-    MapPanOffset.y = LastClickY - DragStartY + PanStart.y;
+    float panX = LastClickX - DragStartX, panY = LastClickY - DragStartY;
+    // The moving map turns with the track: the pointer's way is turned into
+    // the map's frame so that the map follows it. A chart is drawn unturned.
+    if (!Settings.AirportChart)
+        DragToPanOffset(panX, panY, &panX, &panY);
+    MapPanOffset.x = panX + PanStart.x;
+    MapPanOffset.y = panY + PanStart.y;
     if (!Settings.AirportChart) {
         MapPanning = 1;
         ShowStatusMessage("Panning on...");

@@ -44,7 +44,7 @@ void TooltipEntryText(int entry, char* out, size_t size)
     std::snprintf(out, size, "%s", e.text.c_str());
 }
 
-// Bands of the panel's own buttons sit one row lower than the softkeys'.
+// Bands of the panel's own buttons are a little lower than the softkeys'.
 bool IsShortBand(int button) { return button == 0 || button == 3 || button == 6 || button == 7 || (button >= 12 && button <= 17); }
 
 // While the GPS pages are up only the panel's fixed buttons explain themselves.
@@ -62,6 +62,15 @@ float SoftkeyBarShift()
     if (BezelShown)
         return 0.0f;
     return static_cast<float>(480 - ScreenLayout.MapRectY - ScreenLayout.MapRectH);
+}
+
+float ShownSoftkeyRowsTop()
+{
+    int highest = 0;
+    for (int row = 1; row < 3; ++row)
+        if (IsSoftkeyRowShown(row))
+            highest = row;
+    return GetSoftkeyRowTop(highest) + SoftkeyBarShift();
 }
 
 bool IsSoftkeyBarUp(double nowSeconds)
@@ -153,7 +162,6 @@ void DrawTooltipBands(int clientHeight)
     int h = clientHeight > 0 ? clientHeight : 480;
     SetFontSize(std::min(16, static_cast<int>(std::trunc(Settings.Tooltip * 1000.0 / h + 0.5))));
     float lineHeight = static_cast<float>(GetFontSize()) + 4.0f;
-    float r = static_cast<float>(SoftkeyRowStep);
     for (int button = 0; button < ScreenButtonCount; ++button) {
         if (!ScreenButtons[static_cast<size_t>(button)].tooltipShown)
             continue;
@@ -174,19 +182,20 @@ void DrawTooltipBands(int clientHeight)
             *extra = '\0';
         float height = IsShortBand(button) ? 24.0f : 26.0f;
         float grow = (count - 1) * lineHeight;
-        // From the tooltip row with the bezel, a row above the bar's bottom
-        // without it; up one row for each upper softkey row shown, growing
-        // upwards.
-        float y = BezelShown ? ScreenLayout.TooltipRowY - 8.0f - 20.0f - grow
-                             : SoftkeyRowY + SoftkeyBarShift() - r - 20.0f - grow;
-        if (IsSoftkeyShown(SoftkeysPerRow))
-            y -= r;
-        if (IsSoftkeyShown(2 * SoftkeysPerRow))
-            y -= r;
+        // On the map just above the softkey rows shown, growing upwards: the
+        // key under the pointer and the bezel stay in sight.
+        float y = ShownSoftkeyRowsTop() - height - grow;
         ScreenRect band{0, 640, y, y + height + grow};
+        GetMapBandSpan(&band.x0, &band.x1);
         DrawBox(&band, BandColour, 0, QuadPlacement::VirtualScreen, 0, 0);
         float x = ScreenLayout.MapRectX + 20.0f;
-        for (int i = 0; i < count; ++i)
-            DrawText(lines[i], x, y + 3 + i * lineHeight, Black, 0);
+        for (int i = 0; i < count; ++i) {
+            // A line longer than its band is drawn smaller, whole inside it.
+            float keep = TextScale;
+            TextScale = keep * TextFitFactor(lines[i], band.x1 - 4 - x);
+            if (TextScale > 0.0f)
+                DrawText(lines[i], x, y + 3 + i * lineHeight, Black, 0);
+            TextScale = keep;
+        }
     }
 }

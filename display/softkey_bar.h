@@ -14,6 +14,9 @@ bool IsSoftkeyBarUp(double nowSeconds);
 // The bar; clientHeight is the client area's height in pixels.
 void DrawSoftkeyBar(int clientHeight);
 
+// The top of the highest softkey row the page shows (virtual units): what
+// is laid over the map above the bar ends there, so no key is hidden.
+float ShownSoftkeyRowsTop();
 // The text of button's tooltip band ("" for none) into out.
 void GetTooltipBandText(int button, char* out, size_t size);
 // The bands of the buttons whose tooltip flag is set.

@@ -135,6 +135,7 @@ float GetStatusBlockBottom() { return StatusBlockBottom; }
 static void FillBand(float top, float bottom)
 {
     ScreenRect r{0, 640, top, bottom};
+    GetMapBandSpan(&r.x0, &r.x1);
     DrawBox(&r, HalfBlack, 0, QuadPlacement::VirtualScreen, 0, 0);
     StatusBlockBottom = std::max(StatusBlockBottom, bottom);
 }
@@ -182,17 +183,6 @@ static void DrawStatusLines(int32_t fontSize)
                        StatusLines[2].text);
 }
 
-// The top of the highest softkey row the open bar shows (virtual units):
-// a row of keys drawn over the message would hide its text.
-static float SoftkeyRowsTop()
-{
-    int highest = 0;
-    for (int row = 1; row < 3; ++row)
-        if (IsSoftkeyRowShown(row))
-            highest = row;
-    return GetSoftkeyRowTop(highest) + SoftkeyBarShift();
-}
-
 static void DrawStatusMessage(int32_t fontSize)
 {
     const StatusLine& message = StatusLines[3];
@@ -208,12 +198,9 @@ static void DrawStatusMessage(int32_t fontSize)
         b = Settings.Softkeys ? 480.0f - 52 : 480.0f - fontSize - 4;
     }
     if (Settings.Softkeys)
-        b = std::min(b, SoftkeyRowsTop() - fontSize - 1);
-    // Inside the map's glass with the bezel: the bezel stays as it is.
-    ScreenRect band = BezelShown ? ScreenRect{static_cast<float>(ScreenLayout.MapRectX),
-                                              static_cast<float>(ScreenLayout.MapRectX + ScreenLayout.MapRectW), b,
-                                              b + fontSize}
-                                 : ScreenRect{0, 640, b, b + fontSize};
+        b = std::min(b, ShownSoftkeyRowsTop() - fontSize - 1);
+    ScreenRect band{0, 640, b, b + fontSize};
+    GetMapBandSpan(&band.x0, &band.x1);
     DrawBox(&band, HalfBlack, 0, QuadPlacement::VirtualScreen, 0, 0);
     // A message longer than its band is drawn smaller, whole inside it.
     float keep = TextScale;

@@ -140,12 +140,11 @@ void DrawScreenMessageBox()
     SetFontSize(ScreenMessage.fontSize);
     int h = static_cast<int>(ScreenMessage.fontSize * 1.5);
     // Within the map's glass with the bezel, and below the status block, so
-    // that neither the bezel nor the aircraft's status line is covered; a
-    // line too long for the glass takes the band as far as it needs.
+    // that neither the bezel nor the aircraft's status line is covered.
     float x = ScreenLayout.MapRectX + 20.0f;
     float top = std::max(static_cast<float>(ScreenLayout.MapRectY), GetStatusBlockBottom());
-    float left = BezelShown ? static_cast<float>(ScreenLayout.MapRectX) : 0.0f;
-    float right = BezelShown ? static_cast<float>(ScreenLayout.MapRectX + ScreenLayout.MapRectW) : 640.0f;
+    float left = 0, right = 640;
+    GetMapBandSpan(&left, &right);
     char text[sizeof ScreenMessage.text];
     std::snprintf(text, sizeof text, "%s", ScreenMessage.text);
     int count = 0;
@@ -155,7 +154,6 @@ void DrawScreenMessageBox()
         char* next = std::strchr(line, '\n');
         if (next)
             *next++ = '\0';
-        right = std::min(640.0f, std::max(right, x + MessageLineWidth(line) + 8));
         line = next;
     }
     for (int i = 0; i < count; ++i) {

@@ -578,13 +578,13 @@ int CountTileFiles(const char* folder)
     return count;
 }
 
-void RemoveFilesFromCache(const char* folder)
+int RemoveFilesFromCache(const char* folder)
 {
     ListCacheFiles(folder);
-    RemoveListedCacheFiles();
+    return RemoveListedCacheFiles();
 }
 
-void RemoveListedCacheFiles()
+int RemoveListedCacheFiles()
 {
     int64_t now = GetTimeSeconds();
     int64_t lifetime = static_cast<int64_t>(Settings.CacheLifetime.load()) * 86400;
@@ -600,6 +600,7 @@ void RemoveListedCacheFiles()
         if (!CacheFiles[i].isFolder && !removed[i] && MyDeleteFile(CacheFiles[i].path))
             count++;
     }
+    return count;
 }
 
 void CleanTileCaches()
@@ -619,21 +620,23 @@ void CleanTileCaches()
     }
 }
 
-void CleanTypeCaches()
+int CleanTypeCaches()
 {
     static const int types[] = {4, 5, 6, 11, 12, 30, 31, 32, 33, 0};
     Sleep(1);
     CleanupRunning = true;
     char folder[600];
+    int removed = 0;
     if (!IsMapQuestMode()) {
         TileCacheFolderOfType(1, folder, sizeof folder);
-        RemoveFilesFromCache(folder);
+        removed += RemoveFilesFromCache(folder);
     }
     for (int type : types) {
         TileCacheFolderOfType(type, folder, sizeof folder);
-        RemoveFilesFromCache(folder);
+        removed += RemoveFilesFromCache(folder);
     }
     CleanupRunning = false;
+    return removed;
 }
 
 bool IsCacheCleanupRunning()

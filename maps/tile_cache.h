@@ -72,14 +72,16 @@ struct CacheFileRecord {
     char path[256];
 };
 void CleanTileCaches();
-void CleanTypeCaches();
+// The user's clean-up of the map caches; the number of files removed.
+int CleanTypeCaches();
 // In MapQuest mode with 10001 or more cached tiles, removes them (the
 // service tiles only: other pictures of that folder stay); then the cache's
 // own clean-up.
 void PurgeMapQuestCache();
-void RemoveFilesFromCache(const char* folder);
+// Both give the number of files removed.
+int RemoveFilesFromCache(const char* folder);
 // The removal of RemoveFilesFromCache over the list ListCacheFiles made.
-void RemoveListedCacheFiles();
+int RemoveListedCacheFiles();
 // The folder's "*.png" then "*.jpg" entries.
 void ListCacheFiles(const char* folder);
 const std::vector<CacheFileRecord>& GetCacheFileList();

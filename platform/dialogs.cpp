@@ -14,6 +14,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -425,8 +426,14 @@ BOOL ChooseColorA(CHOOSECOLORA* choice)
     char start[16];
     COLORREF c = choice->Flags & CC_RGBINIT ? choice->rgbResult : 0;
     std::snprintf(start, sizeof start, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    std::vector<std::string> args = {"--color-selection", std::string("--color=") + start};
+    // Titled with the caption of the window it belongs to, as the program's
+    // other boxes are, rather than with the helper's own name.
+    char caption[256];
+    if (choice->hwndOwner && GetWindowTextA(choice->hwndOwner, caption, sizeof caption) > 0)
+        args.push_back("--title=" + ToUtf8(caption));
     std::string answer;
-    bool answered = AskUser({"--color-selection", std::string("--color=") + start}, &answer);
+    bool answered = AskUser(args, &answer);
     COLORREF colour = 0;
     if (!answered || !ParseColourAnswer(answer.c_str(), &colour))
         return FALSE;
@@ -457,6 +464,38 @@ std::vector<std::pair<std::string, std::string>> FilterPairs(const char* filter)
         pairs.emplace_back(name, patterns);
     }
     return pairs;
+}
+
+// The dialog's patterns as zenity takes them, blank-separated. Windows
+// matches them without regard to case, zenity's filter does not: each one
+// is offered as written, in lower case and in upper case ("*.pln *.PLN").
+std::string PatternsOfBothCases(const std::string& patterns)
+{
+    std::vector<std::string> out;
+    auto add = [&out](const std::string& p) {
+        if (!p.empty() && std::find(out.begin(), out.end(), p) == out.end())
+            out.push_back(p);
+    };
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        size_t end = patterns.find_first_of("; ", start);
+        if (end == std::string::npos)
+            end = patterns.size();
+        std::string p = patterns.substr(start, end - start);
+        std::string lower = p, upper = p;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        add(p);
+        add(lower);
+        add(upper);
+        start = end + 1;
+    }
+    std::string list;
+    for (const std::string& p : out)
+        list += (list.empty() ? "" : " ") + p;
+    return list;
 }
 
 bool HasExtension(const std::string& path)
@@ -530,11 +569,8 @@ std::vector<std::string> FileDialogArguments(const OPENFILENAMEA* dialog, bool s
     }
     if (!start.empty())
         args.push_back("--filename=" + ToUtf8(start));
-    for (const auto& [name, patterns] : FilterPairs(dialog->lpstrFilter)) {
-        std::string list = patterns;
-        std::replace(list.begin(), list.end(), ';', ' ');
-        args.push_back("--file-filter=" + ToUtf8(name) + " | " + list);
-    }
+    for (const auto& [name, patterns] : FilterPairs(dialog->lpstrFilter))
+        args.push_back("--file-filter=" + ToUtf8(name) + " | " + ToUtf8(PatternsOfBothCases(patterns)));
     return args;
 }
 

@@ -334,6 +334,8 @@ int ShowHeadless(const char* text, const char* caption, UINT type, const ButtonS
 
 } // namespace
 
+bool MessageBoxesOnDisplay() { return HasDisplay(); }
+
 int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type)
 {
     (void)window;

@@ -37,5 +37,9 @@
 #define IDYES 6
 #define IDNO 7
 
+// True when a box is shown on a display (zenity or SDL's box); false when it
+// is said on stderr instead.
+bool MessageBoxesOnDisplay();
+
 // text and caption are code page 1252; returns the ID* of the button chosen.
 int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type);

@@ -433,6 +433,14 @@ void ToClientPixels(float x, float y, float* px, float* py)
     *py = y - cy + RenderDevice.clientHeight * cy / 480.0f;
 }
 
+void FromClientPixels(float px, float py, float* x, float* y)
+{
+    float cx, cy;
+    GetScreenCentre(&cx, &cy);
+    *x = px + cx - RenderDevice.clientWidth * cx / 640.0f;
+    *y = py + cy - RenderDevice.clientHeight * cy / 480.0f;
+}
+
 RenderTechnique TexturedTechnique()
 {
     return RenderDevice.offscreen ? TechRender4 : TechRender;

@@ -103,8 +103,10 @@ struct MapPixelClip {
     float Y(float y) const { return offsetY - 2.0f * (y - cy) / height; }
 };
 MapPixelClip TakeMapPixelClip(float cx, float cy);
-// A map-pixel point in client pixels.
+// A map-pixel point in client pixels, and a client pixel as a map pixel
+// (the way back, as clicks on the map take it).
 void ToClientPixels(float x, float y, float* px, float* py);
+void FromClientPixels(float px, float py, float* x, float* y);
 
 // The common draw sequence. BeginDraw maps the vertex buffer (E_FAIL without
 // a context, the map's code when it fails); FinishDraw unmaps, sets the

@@ -31,30 +31,13 @@ ini_value() {
     inside && $1 == key { sub(/\r$/, "", $2); print $2; exit }' "$INI"
 }
 
-# Sets keys (key=value ...) of the main section, which holds each of them.
-ini_set() {
-  awk -v pairs="$*" '
-    BEGIN { n = split(pairs, list, " ")
-            for (i = 1; i <= n; i++) { split(list[i], kv, "="); want[kv[1]] = kv[2] } }
-    /^\[/ { inside = ($0 == "[Zorizeruverovu Plovik]") }
-    inside { split($0, kv, "="); if (kv[1] in want) { print kv[1] "=" want[kv[1]]; next } }
-    { print }' "$INI" >"$INI.demo" && mv "$INI.demo" "$INI"
-}
-
+# The demo grid and layers (scripts/demo-settings.sh); TVL_DEMO_PORT gives
+# the MSFS link and the peer another port than the shipped settings' one.
+"$TOP/scripts/demo-settings.sh" "$ROOT" ${TVL_DEMO_PORT:+"$TVL_DEMO_PORT"}
 # The shipped settings already select the MSFS link (UseSimulator 7) on
 # 127.0.0.1:54222; the peer listens on whatever port the file names.
 PORT="$(ini_value MSFS Port)"
 PORT="${PORT:-54222}"
-# The status line shows the aircraft's values rather than the map modes, and
-# the airports, navaids, fixes, airspaces of every class and low airways of
-# the shipped navigation data are shown.
-ini_set MenuState=2 ShowAirports=1 NavVOR=1 NavNDB=1 ShowFix=1 NavASP=1 CTR=1 SelectedAirspace=ABCDEFGR NavAirways=2
-# The map is the bundled demo grid (DemoMap): its catalogue becomes the one
-# kept offline, naming it as a chart map of type 11 whose local store is
-# chart layer 2 in LocalMapPath. When the maker's server answers, its own
-# catalogue replaces this one.
-cp "$ROOT/DemoMap/offline_catalogue.db" "$ROOT/System/offline_catalogue.db"
-ini_set LocalMapPath=../DemoMap SatMode=11 ServermapIndex=0 PreferedChartType=-11
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/tvl-demo.XXXXXX")"
 PEER=""

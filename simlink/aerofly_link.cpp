@@ -18,12 +18,14 @@
 #include "simlink/udp_link.h"
 #include "simlink/sim_link.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 static const char LinkName[] = "Aerofly FS 2";
 
@@ -40,6 +42,12 @@ static LinkSession AeroflySession("Aerofly WSA error %d");
 static uint8_t ReceiveBuffer[AeroflyReceiveBufferSize];
 static UdpLinkRequest Request;
 static AeroflyPlanMessage ParsedPlan;
+// Aerofly sends its plan again and again: the same plan once more would undo
+// what the user loaded or edited since. Only a plan that changed, or the one
+// asked for (RequestAeroflyPlanSend, any thread), is taken. Link thread only:
+// the bytes of the last plan taken.
+static std::vector<uint8_t> LastPlanTaken;
+static std::atomic<uint8_t> PlanAskedFor{0};
 
 // The last plan received, handed from the link thread to the GUI thread.
 static std::mutex ReceivedPlanLock;
@@ -151,6 +159,12 @@ static void HandleFlightPlan(const void* data, size_t size)
     }
     if (ParsedPlan.present == 0)
         return;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bool same = LastPlanTaken.size() == size && std::equal(bytes, bytes + size, LastPlanTaken.begin());
+    bool asked = PlanAskedFor.exchange(0) != 0;
+    if (same && !asked)
+        return;
+    LastPlanTaken.assign(bytes, bytes + size);
     LogDroppedInput(LinkName, ParsedPlan.piecesLeftOut);
     std::lock_guard<std::mutex> hold(ReceivedPlanLock);
     ReceivedPlan = ParsedPlan;
@@ -334,6 +348,7 @@ bool IsAeroflyLoaderBusy()
 
 void RequestAeroflyPlanSend()
 {
+    PlanAskedFor = 1;
     AeroflyPlanRequest = 1;
 }
 
@@ -358,4 +373,6 @@ void ResetAeroflyState()
         field = 0.0;
     ReceivedPlanPending = 0;
     PlanBeingCompleted = 0;
+    LastPlanTaken.clear();
+    PlanAskedFor = 0;
 }

@@ -114,6 +114,9 @@ static const SimLinkOps SimLinkTable[] = {
      .udp = &AeroflyLink,
      .afterAutoStart = CompleteAeroflyPlan,
      .setVar = AeroflySetVar,
+     // The waypoint's distance and time, as the others get them: without
+     // them DIST and ETE of the active waypoint stayed 0.
+     .setsWaypointValues = true,
      .setsDestinationTime = true,
      .findsActiveWaypoint = true,
      .negativeKindsToZero = true},

@@ -12,6 +12,7 @@
 #include "app/program_root.h"
 #include "config/screen_layout.h"
 #include "config/settings.h"
+#include "config/status_message.h"
 #include "simlink/simulator_window.h"
 #include "app/softkey_menu.h"
 #include "app/softkey_page_tables.h"
@@ -165,7 +166,11 @@ const RowEffect RowEffects[] = {
     {&ThirdOptionsPage, "LANGUAGE", [] { ExpectPage(MenuOptions, 8); }},
     {&ThirdOptionsPage, "FPS", [] { EXPECT_EQ(Settings.ShowFPS, 1); }},
     {&ThirdOptionsPage, "KEY SIZE", [] { EXPECT_EQ(Settings.TouchMode, 1); }},
-    {&ThirdOptionsPage, "CLR CACHE", [] { EXPECT_FALSE(IsCacheCleanupRunning()); }},
+    {&ThirdOptionsPage, "CLR CACHE",
+     [] {
+         EXPECT_FALSE(IsCacheCleanupRunning());
+         EXPECT_STREQ(GetStatusMessage(), "Map cache cleaned: 0 tiles removed");
+     }},
     {&ThirdOptionsPage, "SND/TASK", [] { EXPECT_FALSE(IsSimulatorFocusEnabled()); }},
     {&SimulatorPage, "X-PLANE", [] { EXPECT_EQ(Settings.UseSimulator.load(), SimulatorXPlane); }},
     {&SimulatorPage, "Aerofly FS2 ", [] { EXPECT_EQ(Settings.UseSimulator.load(), SimulatorAerofly); }},

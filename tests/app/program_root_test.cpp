@@ -134,7 +134,7 @@ TEST_F(ProgramRootTest, NoIniOutsideSystemLeavesTheRootEmptyAndWarns)
     std::string said = LocateFrom(elsewhere);
     EXPECT_STREQ(ProgramRoot, "");
     EXPECT_STREQ(SystemFolder, "/System");
-    EXPECT_NE(said.find("probably not started at the Plovik\\System directory"), std::string::npos) << said;
+    EXPECT_NE(said.find("probably not started at the Plovik/System directory"), std::string::npos) << said;
     EXPECT_TRUE(WasStartedOutsideSystem());
     // Started in System again, the next search has nothing to say.
     EXPECT_EQ(LocateFrom(root + "/System"), "");

@@ -2,6 +2,7 @@
 // own, its field rules, the take-off box test, the boxes' rectangles (and the
 // wind box's above them) and the parking list file of the list helper.
 #include "display/airport_boxes.h"
+#include "display/airport_info_box.h"
 
 #include "config/screen_layout.h"
 #include "config/settings.h"
@@ -45,8 +46,23 @@ std::string Values(double distance, double speed, const char* icao = "EDDH")
 
 TEST(NearestValues, FieldsInOrderWithDegreeSignAndFeet)
 {
-    EXPECT_EQ(Values(12.34, 120), "EDDH\n53'\n42\xB0\n12.3\n00:06\n15/33\n12027");
+    EXPECT_EQ(Values(12.34, 120), "EDDH\n53'\n42\xB0\n12.3\n00:06\n15/33\n12029");
     EXPECT_EQ(std::string(NearestBoxLabels), "ID:\nElev.:\nBRG:\nnm:\nETE:\nRWY\nft:");
+}
+
+// Hamburg's 15/33 of 3663.5 m: the NEAREST box and the information box
+// give the one length.
+TEST(NearestValues, TheRunwayReadsAsTheInformationBoxReadsIt)
+{
+    char out[160];
+    FormatNearestValues(out, sizeof out, "EDDH", 53, 0, 1, 0, "15", "33", 3663.5);
+    EXPECT_EQ(Lines(out)[6], "12019");
+    RunwayRecord r{};
+    r.length = 3663.5;
+    r.width = 46;
+    CopyText(r.designator1, sizeof r.designator1, "15");
+    FormatRunwayEnd(out, sizeof out, r, 1, false, 6);
+    EXPECT_EQ(std::string(out).substr(0, 19), "15: 12019 x 151 ft ");
 }
 
 TEST(NearestValues, NoTimeAtFiveKnotsOrLess)
@@ -204,7 +220,7 @@ TEST_F(NearestBoxTest, FiguresMatchAGreatCircleComputation)
     std::snprintf(ete, sizeof ete, "%2.2d:%2.2d", minutes / 60, minutes % 60);
     EXPECT_EQ(l[4], ete);
     EXPECT_EQ(l[5], "15/33");
-    EXPECT_EQ(l[6], "12027");
+    EXPECT_EQ(l[6], "12028");  // 3666 m to the foot
 }
 
 TEST_F(NearestBoxTest, ElevationIsGivenInTheAltitudeUnitsLoadedOrNot)

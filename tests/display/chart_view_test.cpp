@@ -23,6 +23,7 @@ protected:
         MainWindowState.clientHeight = 480;
         ScreenCentre = {320, 240};
         MapPanOffset = {0, 0};
+        BezelShown = 0;
     }
     void TearDown() override
     {
@@ -38,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(ChartViewTest, AWidePictureFillsTheWidthFromTheTop)
+TEST_F(ChartViewTest, AWidePictureFillsTheWidthAndIsCentred)
 {
     ASSERT_TRUE(Load("G500_16x9.png"));  // 1280 x 720
     EXPECT_NE(std::string(Settings.AirportName).find("G500_16x9.png"), std::string::npos);
@@ -49,7 +50,7 @@ TEST_F(ChartViewTest, AWidePictureFillsTheWidthFromTheTop)
     float x = 0, y = 0;
     GetChartOrigin(&x, &y);
     EXPECT_FLOAT_EQ(x, 320);
-    EXPECT_FLOAT_EQ(y, 180);  // the picture's top on the client's top
+    EXPECT_FLOAT_EQ(y, 240);
     EXPECT_EQ(MapPanOffset.x, 0);
     EXPECT_EQ(MapPanOffset.y, 0);
     ZoomChart(1.5f);
@@ -57,16 +58,24 @@ TEST_F(ChartViewTest, AWidePictureFillsTheWidthFromTheTop)
     EXPECT_FLOAT_EQ(GetChartFitZoom(), 0.5f);
 }
 
-TEST_F(ChartViewTest, ATallPictureFillsTheHeightFromTheLeft)
+// The default 640 x 360 window with the bezel: the chart fills the glass's
+// height in the middle of the glass, not the client's left edge.
+TEST_F(ChartViewTest, ATallPictureIsFittedIntoTheMiddleOfTheBezelsGlass)
 {
+    ResizeDevice(640, 360);
+    BezelShown = 1;
+    ScreenCentre = BezelMapCentre;
     ASSERT_TRUE(Load("G500_4X3_Keyboard.png"));  // 448 x 1004
     FitChartToScreen();
-    float zoom = 480.0f / 1004.0f;
+    float glassTop = 40 * 0.75f, glassBottom = (40 + 319) * 0.75f;
+    float zoom = (glassBottom - glassTop) / 1004.0f;
     EXPECT_FLOAT_EQ(GetChartZoom(), zoom);
-    float x = 0, y = 0;
+    float x = 0, y = 0, px = 0, py = 0;
     GetChartOrigin(&x, &y);
-    EXPECT_NEAR(x - 448 * zoom / 2, 0, 1e-3);  // the picture's left edge on the client's
-    EXPECT_FLOAT_EQ(y, 240);
+    ToClientPixels(x, y, &px, &py);
+    EXPECT_NEAR(px, 84 + 472 / 2.0f, 0.01);
+    EXPECT_NEAR(py, (glassTop + glassBottom) / 2, 0.01);
+    ScreenCentre = {320, 240};
 }
 
 TEST_F(ChartViewTest, APictureThatDoesNotLoadTurnsTheChartOff)
@@ -86,16 +95,16 @@ TEST_F(ChartViewTest, MarksArePickedInImagePixelsWhereTheChartIsDrawn)
     FitChartToScreen();
     for (const ChartEdgeMark* m = GetChartEdgeMarks(); m < GetChartEdgeMarks() + ChartEdgeMarkCount; ++m)
         EXPECT_FALSE(IsChartEdgePicked(*m));
-    EXPECT_TRUE(PickChartEdgeMark(1, 100, 50));
-    EXPECT_TRUE(PickChartEdgeMark(2, 100, 50));
+    EXPECT_TRUE(PickChartEdgeMark(1, 100, 100));
+    EXPECT_TRUE(PickChartEdgeMark(2, 100, 100));
     const ChartEdgeMark* marks = GetChartEdgeMarks();
     EXPECT_FLOAT_EQ(marks[0].imageX, 200);
-    EXPECT_FLOAT_EQ(marks[0].imageY, 100);
+    EXPECT_FLOAT_EQ(marks[0].imageY, 80);
     EXPECT_FLOAT_EQ(marks[0].edge, 200);  // a longitude is an x
-    EXPECT_FLOAT_EQ(marks[1].edge, 100);  // a latitude is a y
+    EXPECT_FLOAT_EQ(marks[1].edge, 80);   // a latitude is a y
     // A panned chart moves under the pointer: the same pixel is another point.
     MapPanOffset = {-50, 0};
-    EXPECT_TRUE(PickChartEdgeMark(3, 100, 50));
+    EXPECT_TRUE(PickChartEdgeMark(3, 100, 100));
     EXPECT_FLOAT_EQ(marks[2].edge, 300);
     EXPECT_FALSE(IsChartEdgePicked(marks[3]));
     EXPECT_FALSE(PickChartEdgeMark(0, 100, 50));

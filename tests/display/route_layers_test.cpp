@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -236,6 +237,73 @@ TEST_F(RouteLayerTest, TrackUpTurnsTheRouteAndKeepsLabelsUpright)
     // An east-west leg through the centre, turned a quarter, runs up and down.
     EXPECT_TRUE(IsMagenta(320, 200));
     EXPECT_FALSE(IsMagenta(280, 240));
+}
+
+// A click on the map deletes the waypoint drawn under the pointer at every
+// window size, with and without the bezel, north-up, turned and panned.
+TEST_F(RouteLayerTest, PlanEditsTakeTheWaypointDrawnUnderThePointer)
+{
+    struct Case {
+        int width, height;
+        bool bezel;
+        float angle;
+        PanPoint pan;
+    };
+    const Case cases[] = {{640, 360, true, 0, {0, 0}},          {1280, 720, true, 0, {0, 0}},
+                          {1920, 1080, false, 0, {0, 0}},       {1280, 720, true, 0.8f, {0, 0}},
+                          {1920, 1080, false, -2.3f, {40, -25}}, {1280, 720, false, 1.2f, {-30, 20}}};
+    SetUpTileMapView(53.63, 10.0, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bezel " << c.bezel << " angle "
+                                        << c.angle);
+        ResizeDevice(c.width, c.height);
+        ASSERT_TRUE(LoadSpriteTable(TVL_ROOT_DIR, 1));
+        ResetClickZones();
+        BezelShown = c.bezel;
+        Settings.ShowFrame = c.bezel;
+        ScreenCentre = c.bezel && c.angle == 0 ? BezelMapCentre : FullScreenCentre;
+        CurrentFrame.mapRotation = ViewAngle = c.angle;
+        MapPanOffset = c.pan;
+        std::memset(&FlightPlan, 0, sizeof FlightPlan);
+        Add("W0", 5, 53.63, 9.90, 3000);
+        Add("W1", 5, 53.66, 9.96, 3000);
+        Add("W2", 5, 53.62, 10.02, 3000);
+        Add("W3", 5, 53.65, 10.06, 3000);
+        Add("W4", 5, 53.61, 10.10, 3000);
+        RouteBuilt = 0;
+        Step(1);
+        Record();
+        DrawRouteLayers(0.02f, c.width, c.height);
+        // The symbols are drawn in the plan's order; their centres in client pixels.
+        std::vector<std::pair<double, double>> drawn;
+        for (size_t d = 0; d < GpuRecordedDraws().size(); ++d)
+            if (GpuRecordedDraws()[d].technique == "Render" &&
+                GpuRecordedDraws()[d].texture == SpriteTable[SpriteWaypoint].texture) {
+                RenderVertex a = Vertex(d, 0), b = Vertex(d, 3);
+                drawn.emplace_back((PixelX(a.x) + PixelX(b.x)) / 2, (PixelY(a.y) + PixelY(b.y)) / 2);
+            }
+        ASSERT_EQ(drawn.size(), 5u);
+        // Where every other layer puts W0: the plan moves with a dragged map.
+        double dx = 0, dy = 0, tx = 0, ty = 0;
+        ProjectToScreenOffset(&dx, &dy, 9.90f, 53.63f);
+        TurnAboutScreenCentre(ScreenCentre.x + dx, ScreenCentre.y + dy, &tx, &ty);
+        float wx = 0, wy = 0;
+        ToClientPixels(static_cast<float>(tx), static_cast<float>(ty), &wx, &wy);
+        EXPECT_NEAR(drawn[0].first, wx, 1.0);
+        EXPECT_NEAR(drawn[0].second, wy, 1.0);
+        SetPlanEditMode(PlanEditDelete);
+        for (int target : {3, 1}) {
+            int px = static_cast<int>(drawn[target].first), py = static_cast<int>(drawn[target].second);
+            EXPECT_TRUE(EditFlightPlanAtPoint(px, py, px * 640 / c.width, py * 480 / c.height));
+        }
+        SetPlanEditMode(PlanEditNone);
+        ASSERT_EQ(FlightPlan.count, 3);
+        EXPECT_STREQ(FlightPlan.waypoints[0].ident, "W0");
+        EXPECT_STREQ(FlightPlan.waypoints[1].ident, "W2");
+        EXPECT_STREQ(FlightPlan.waypoints[2].ident, "W4");
+    }
+    MapPanOffset = {0, 0};
+    CurrentFrame.mapRotation = ViewAngle = 0;
 }
 
 // A plan near home loaded from a file, drawn over the demonstration navaids,

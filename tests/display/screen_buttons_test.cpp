@@ -14,6 +14,7 @@
 #include "display/screen_buttons.h"
 #include "display/softkey_pages.h"
 #include "platform/window.h"
+#include "render/quads.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,31 @@ TEST_F(MapDragTest, PressTakesTheAnchorAndTheMapFollowsThePointer)
     HandleMouseDrag(0, 0, 3);
     EXPECT_FLOAT_EQ(MapPanOffset.x, 40);
     EXPECT_FLOAT_EQ(MapPanOffset.y, -5);
+}
+
+// Track-up turns the map about the screen centre: the pan is laid in before
+// the turn, so the drag is turned back and the map stays under the pointer.
+TEST_F(MapDragTest, TheTurnedMapFollowsThePointer)
+{
+    ViewAngle = -318.0f * 3.14159265f / 180.0f;  // track 318
+    At(300, 200);
+    HandleMouseDrag(0, 0, 1);
+    At(200, 150);
+    HandleMouseDrag(0, 0, 3);
+    float x = 0, y = 0;
+    TurnPoint(ViewAngle, MapPanOffset.x, MapPanOffset.y, &x, &y);
+    EXPECT_NEAR(x, -100, 1e-3);
+    EXPECT_NEAR(y, -50, 1e-3);
+    // A chart is drawn unturned: the pointer's way is its pan as it is.
+    ResetMapPan();
+    Settings.AirportChart = 1;
+    At(300, 200);
+    HandleMouseDrag(0, 0, 1);
+    At(310, 200);
+    HandleMouseDrag(0, 0, 3);
+    EXPECT_FLOAT_EQ(MapPanOffset.x, 10);
+    EXPECT_FLOAT_EQ(MapPanOffset.y, 0);
+    ViewAngle = 0;
 }
 
 TEST_F(MapDragTest, OtherEventsAreNotTaken)

@@ -11,6 +11,8 @@
 #include "display/map_view.h"
 #include "display/screen_buttons.h"
 #include "display/frame_renderer.h"
+#include "display/instrument_layers.h"
+#include "display/sprite_table.h"
 #include "display/status_layer.h"
 #include "display/status_text.h"
 #include "display/text_boxes.h"
@@ -146,7 +148,8 @@ TEST_F(TextBoxDrawTest, TwoLinesHaveTwoBandsTheLastTwoUnitsTaller)
 
 // The start-up messages stay inside the map's glass and leave the status
 // line readable; without the bezel the band spans the screen.
-TEST_F(TextBoxDrawTest, TheMessageBandStaysInTheGlassBelowTheStatusBlock)
+// With the bezel every band stays inside its glass: the frame stays as it is.
+TEST_F(TextBoxDrawTest, TheBandsStayInTheGlassAndTheMessageBelowTheStatusBlock)
 {
     Settings.AirportChart = 0;
     Settings.NavAirport = 0;
@@ -161,6 +164,12 @@ TEST_F(TextBoxDrawTest, TheMessageBandStaysInTheGlassBelowTheStatusBlock)
     DrawStatusLayer(480);
     float statusBottom = GetStatusBlockBottom();
     EXPECT_GT(statusBottom, 40 + 20);
+    // Half black over white, or white as it was.
+    auto banded = [&](int x, int y) { return (Pixel(x, y) & 0xFF) < 0xC0; };
+    EXPECT_TRUE(banded(300, 50));
+    EXPECT_TRUE(banded(ScreenLayout.MapRectX + 2, 50));
+    EXPECT_FALSE(banded(ScreenLayout.MapRectX - 2, 50)) << "the status block keeps off the bezel";
+    EXPECT_FALSE(banded(ScreenLayout.MapRectX + ScreenLayout.MapRectW + 2, 50));
     ClearTarget(0xFFFFFFFFu);
     ShowScreenMessage("No local map packages were found.", 16);
     DrawScreenMessageBox();
@@ -171,11 +180,11 @@ TEST_F(TextBoxDrawTest, TheMessageBandStaysInTheGlassBelowTheStatusBlock)
     EXPECT_TRUE(Shaded(ScreenLayout.MapRectX + 2, below));
     EXPECT_FALSE(Shaded(ScreenLayout.MapRectX - 2, below)) << "nothing over the bezel";
     EXPECT_FALSE(Shaded(ScreenLayout.MapRectX + ScreenLayout.MapRectW + 2, below));
-    // A line longer than the glass takes the band as far as it reaches.
+    // A line longer than the glass is drawn smaller inside it.
     ClearTarget(0xFFFFFFFFu);
     ShowScreenMessage("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 16);
     DrawScreenMessageBox();
-    EXPECT_TRUE(Shaded(ScreenLayout.MapRectX + ScreenLayout.MapRectW + 2, below));
+    EXPECT_FALSE(Shaded(ScreenLayout.MapRectX + ScreenLayout.MapRectW + 2, below));
     // Without the bezel there is no glass to keep to.
     BezelShown = 0;
     DrawStatusLayer(480);
@@ -250,14 +259,42 @@ TEST_F(TextBoxDrawTest, LongMessagesShrinkToEndInsideTheirBand)
     EXPECT_LE(end, glassRight) << "the message ends inside the glass";
     EXPECT_GT(end, glassRight - 60) << "and uses the band's width";
     StatusLines[3].shown = 0;
-    // The message box: a line wider than the screen ends on it.
+    // The message box: a line wider than the glass ends inside it.
     ClearTarget(0xFF000000u);
     ShowScreenMessage(longText, 16);
     DrawScreenMessageBox();
     end = lastTextColumn(ScreenLayout.MapRectY, ScreenLayout.MapRectY + 24);
-    EXPECT_LE(end, 632);
-    EXPECT_GT(end, 560);
+    EXPECT_LE(end, glassRight);
+    EXPECT_GT(end, glassRight - 60);
     ScreenMessage.shown = 0;
+}
+
+// Three status lines bring the north arrow down to the zoom box's height:
+// it stands beside the box then, and at the glass's left edge above it.
+TEST_F(TextBoxDrawTest, TheNorthArrowKeepsClearOfTheZoomBox)
+{
+    ASSERT_TRUE(LoadSpriteTable(TVL_ROOT_DIR, 1));
+    Settings.PreferedChartType = -1;
+    Settings.DynamicSoftkeys = 0;
+    Settings.Windrose = 0;
+    Settings.NavAirport = 0;
+    ZoomBoxHover = 0;
+    DrawZoomBox();
+    auto arrowLeft = [&]() {
+        Record();
+        DrawWindAndNorth(0);
+        for (size_t d = 0; d < GpuRecordedDraws().size(); ++d)
+            if (GpuRecordedDraws()[d].technique == "Render" &&
+                GpuRecordedDraws()[d].texture == SpriteTable[SpriteNorthArrow].texture)
+                return std::min(PixelX(Vertex(d, 0).x), PixelX(Vertex(d, 3).x));
+        return -1.0f;
+    };
+    StatusLines[1].shown = StatusLines[2].shown = 1;
+    EXPECT_GE(arrowLeft(), ZoomBoxRect.right);
+    StatusLines[2].shown = 0;
+    EXPECT_NEAR(arrowLeft(), ScreenLayout.MapRectX, 1.0);
+    StatusLines[1].shown = 0;
+    Settings.PreferedChartType = 0;
 }
 
 TEST_F(TextBoxDrawTest, TheZoomBoxShowsWhileHoveredOrAlwaysWithStaticSoftkeys)

@@ -1,7 +1,6 @@
-// The tooltip band on the screen: with the bezel it starts from the layout's
-// tooltip row and moves up one row for each upper softkey row shown, so that
-// it stays above the keys the page shows; without the bezel it sits above
-// the bar's rows the same way.
+// The tooltip band on the screen: it sits on the highest softkey row the
+// page shows, so that it covers none of the keys, and with the bezel it
+// stays inside the glass.
 #include "config/language.h"
 #include "config/layout_tables.h"
 #include "config/screen_layout.h"
@@ -57,13 +56,13 @@ protected:
         DrawTooltipBands(480);
         BandRows(top, bottom);
     }
-    static int UpperRowsShown()
-    {
-        return (IsSoftkeyShown(SoftkeysPerRow) ? 1 : 0) + (IsSoftkeyShown(2 * SoftkeysPerRow) ? 1 : 0);
-    }
+    // The upper rows the bar draws (a row of blank labels is not drawn).
+    static int UpperRowsShown() { return (IsSoftkeyRowShown(1) ? 1 : 0) + (IsSoftkeyRowShown(2) ? 1 : 0); }
 };
 
-TEST_F(TooltipBandTest, WithTheBezelTheBandMovesUpOneRowForEachUpperRowShown)
+// The band ends where the highest row the page shows begins, so that the key
+// under the pointer stays in sight; with the bezel it stays inside the glass.
+TEST_F(TooltipBandTest, WithTheBezelTheBandSitsOnTheRowsShownInsideTheGlass)
 {
     BezelShown = 1;
     float row = static_cast<float>(SoftkeyRowStep);
@@ -75,13 +74,16 @@ TEST_F(TooltipBandTest, WithTheBezelTheBandMovesUpOneRowForEachUpperRowShown)
             DrawBandOver(level, sublevel, &top, &bottom);
             int rows = UpperRowsShown();
             seen[rows] = true;
-            float expected = ScreenLayout.TooltipRowY - 8.0f - 20.0f - rows * row;
-            EXPECT_NEAR(top, expected, 1.0) << level << "/" << sublevel;
+            float rowsTop = static_cast<float>(SoftkeyRowY) - rows * row;
+            EXPECT_NEAR(bottom, rowsTop, 1.0) << level << "/" << sublevel;
             EXPECT_NEAR(bottom - top, 24, 1.0) << level << "/" << sublevel;
+            int y = static_cast<int>(top) + 4;
+            EXPECT_GT(Pixel(ScreenLayout.MapRectX + 2, y) & 0xFF, 0x80u);
+            EXPECT_EQ(Pixel(ScreenLayout.MapRectX - 2, y) & 0xFF, 0u) << "nothing over the bezel";
+            EXPECT_EQ(Pixel(ScreenLayout.MapRectX + ScreenLayout.MapRectW + 2, y) & 0xFF, 0u);
         }
     }
     EXPECT_TRUE(seen[1]) << "a page with two rows was among them";
-    EXPECT_TRUE(seen[2]) << "a page with three rows was among them";
     BezelShown = 0;
 }
 
@@ -90,11 +92,10 @@ TEST_F(TooltipBandTest, WithoutTheBezelTheBandSitsAboveTheRowsShown)
     BezelShown = 0;
     float top = 0, bottom = 0;
     DrawBandOver(MenuMain, 0, &top, &bottom);
-    // A row and 20 units above the bar's bottom, one row higher for each
-    // upper row shown.
-    float expected = SoftkeyRowY + SoftkeyBarShift() - SoftkeyRowStep - 20.0f - UpperRowsShown() * SoftkeyRowStep;
-    EXPECT_NEAR(top, expected, 1.0);
+    float expected = SoftkeyRowY + SoftkeyBarShift() - UpperRowsShown() * SoftkeyRowStep;
+    EXPECT_NEAR(bottom, expected, 1.0);
     EXPECT_NEAR(bottom - top, 24, 1.0);
+    EXPECT_GT(Pixel(2, static_cast<int>(top) + 4) & 0xFF, 0x80u);
 }
 
 }  // namespace

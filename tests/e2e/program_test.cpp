@@ -77,7 +77,7 @@ TEST_F(ProgramProcessTest, StartedOutsideItsSystemFolderSaysSoOnceAndEnds)
     EXPECT_EQ(Wait(), 255);
     std::string said = ReadFileText(out);
     EXPECT_EQ(CountLines(said, "[Zorizeruverovu]"), 1) << said;
-    EXPECT_EQ(CountLines(said, "probably not started at the Plovik\\System directory"), 1) << said;
+    EXPECT_EQ(CountLines(said, "probably not started at the Plovik/System directory"), 1) << said;
 }
 
 TEST_F(ProgramProcessTest, CloseAnsweredYesShutsDownAndSavesThePlacement)

@@ -174,7 +174,7 @@ TEST_F(TileCacheTest, CleanupRemovesTheOldThenUpToAThousand)
     for (int i = 0; i < 1200; i++)
         WriteFileText(folder + "/" + std::to_string(i) + (i % 2 ? ".png" : ".jpg"), "x");
     WriteFileText(folder + "/keep.txt", "x");
-    RemoveFilesFromCache(folder.c_str());
+    EXPECT_EQ(RemoveFilesFromCache(folder.c_str()), 1000);
     EXPECT_EQ(CountTileFiles(folder.c_str()), 200);
     EXPECT_EQ(FileExists((folder + "/keep.txt").c_str()), 1);
 }

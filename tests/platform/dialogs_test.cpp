@@ -107,6 +107,19 @@ TEST(ZenityTest, ColourDialogStartsFromTheColourAndTakesTheChoice)
     cc.rgbResult = 0x123456;
     EXPECT_FALSE(ChooseColorA(&cc));
     EXPECT_EQ(cc.rgbResult, 0x123456u);
+    // The chooser of a window carries that window's caption.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ColourOwner";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    cc.hwndOwner = CreateWindowExA(0, "ColourOwner", "TABRIX Tervalingo", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(cc.hwndOwner, nullptr);
+    zenity.Answer("rgb(1,2,3)", 0);
+    ASSERT_TRUE(ChooseColorA(&cc));
+    EXPECT_EQ(zenity.Arguments(), "--color-selection\n--color=#563412\n--title=TABRIX Tervalingo\n");
+    CloseWindowLayer();
+    UnregisterClassA("ColourOwner", nullptr);
 }
 
 }  // namespace

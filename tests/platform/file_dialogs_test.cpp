@@ -67,6 +67,19 @@ TEST_F(FileDialogTest, CancelMissingFileAndLongNameLeaveThePathAlone)
     EXPECT_STREQ(name, "proposed.bin");
 }
 
+// Windows' filters take a name in either case; so do ours: a plan saved as
+// "walktest.PLN" is listed by the load dialog's "*.pln".
+TEST(FileDialogFilterTest, EveryPatternIsOfferedInBothCases)
+{
+    OPENFILENAMEA d = {};
+    d.lpstrFilter = "Flightplan file *.pln\0*.pln\0Pictures\0*.jpg;*.PNG\0All files *.*\0*.*\0";
+    std::vector<std::string> args = FileDialogArguments(&d, false);
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[1], "--file-filter=Flightplan file *.pln | *.pln *.PLN");
+    EXPECT_EQ(args[2], "--file-filter=Pictures | *.jpg *.JPG *.PNG *.png");
+    EXPECT_EQ(args[3], "--file-filter=All files *.* | *.*");
+}
+
 TEST_F(FileDialogTest, WithADisplayZenityChoosesTheFile)
 {
     FakeZenity zenity;
@@ -74,7 +87,7 @@ TEST_F(FileDialogTest, WithADisplayZenityChoosesTheFile)
     ASSERT_TRUE(GetSaveFileNameA(&dialog));
     EXPECT_EQ(std::string(name), folder / "chosen.bin");
     EXPECT_EQ(zenity.Arguments(), "--file-selection\n--save\n--title=Airspace Color\n--filename=" +
-                                      (folder / "proposed.bin") + "\n--file-filter=Airspace color *.bin | *.bin\n"
+                                      (folder / "proposed.bin") + "\n--file-filter=Airspace color *.bin | *.bin *.BIN\n"
                                       "--file-filter=All files *.* | *.*\n");
     zenity.Answer("", 1);
     EXPECT_FALSE(GetOpenFileNameA(&dialog));

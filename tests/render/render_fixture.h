@@ -49,6 +49,16 @@ protected:
         GpuRasterThreadsForNewDevices(0, -1);
     }
 
+    // The device started anew for a client area of width x height.
+    void ResizeDevice(int width, int height)
+    {
+        CleanupD3D();
+        width_ = width;
+        height_ = height;
+        SetHeadlessClientSize(width, height);
+        ASSERT_EQ(InitD3D(nullptr), 0);
+    }
+
     uint32_t Pixel(int x, int y)
     {
         ID3D11Resource* back = nullptr;

@@ -11,6 +11,8 @@
 #include "platform/threads.h"
 #include "simlink/aerofly_protocol.h"
 #include "simlink/pilot_log.h"
+#include "navdata/map_centre.h"
+#include "simlink/route_navigation.h"
 #include "simlink/traffic_table.h"
 #include "simlink/udp_link.h"
 #include "tests/support/link_state.h"
@@ -140,6 +142,35 @@ TEST_F(AeroflyDatagramTest, SetVarWritesDistanceTimesAndThePlansActiveWaypoint)
     AeroflySetVar(SimVarWaypointIndex, 1e300);
     AeroflySetVar(SimVarWaypointIndex, -2.0);
     EXPECT_EQ(Var(SimVarWaypointIndex), 4.0);
+}
+
+// The map's own navigation hands Aerofly's active waypoint its distance and
+// time as it does the other simulators'; the destination's distance counts
+// the active leg with them.
+TEST_F(AeroflyDatagramTest, TheActiveWaypointGetsItsDistanceAndTime)
+{
+    ASSERT_TRUE(Handle(AeroflyState(50.0f, 8.0f, 1000.0f, 120 * 0.5151f)));
+    FlightPlanRecord plan{};
+    plan.present = 1;
+    plan.count = 3;
+    const float lats[3] = {49.0f, 51.0f, 52.0f};
+    for (int i = 0; i < 3; ++i)
+        plan.waypoints[i] = {5, lats[i], 8.0f, 3000.0f, "W"};
+    {
+        FlightPlanLock lock;
+        FlightPlan = plan;
+    }
+    MapCenter.latitude = 50.0;
+    MapCenter.longitude = 8.0;
+    // Flat map pixels: the step needs a projection, not this one in particular.
+    MapProjector flat{[](double* x, double* y, double lon, double lat) { *x = lon * 100, *y = -lat * 100; },
+                      [] { return 0.0; }};
+    BeginGpsFrame();
+    RunGpsStep(flat, SimulatorAerofly, 0, 0, 1, 1);
+    ASSERT_EQ(GpsState.ActiveLeg, 1);
+    EXPECT_NEAR(Var(SimVarWaypointDistance), 60 * 1853.2, 1.0);
+    EXPECT_NEAR(Var(SimVarWaypointEte), 1800, 0.5);
+    EXPECT_NEAR(Var(SimVarEte), 3600, 0.5);
 }
 
 TEST_F(AeroflyDatagramTest, WithoutItsThreadUnknownIdsAnswerZero)

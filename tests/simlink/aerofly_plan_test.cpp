@@ -380,6 +380,22 @@ TEST_F(AeroflyPlanTest, AReceivedPlanIsCompletedShownAndTakenOnce)
     EXPECT_STREQ(GetDeparturePosition(), "23");
     EXPECT_STREQ(GetDepartureName(), "");  // no airport archive here
 
+    // Aerofly sends the same plan again: what the user made of it stays,
+    // until the plan is asked for.
+    {
+        FlightPlanLock lock;
+        FlightPlan.count = 5;
+    }
+    ASSERT_TRUE(HandleAeroflyDatagram(d.data(), d.size()));
+    EXPECT_FALSE(CompleteAeroflyPlan());
+    CopyFlightPlan(&shared);
+    EXPECT_EQ(shared.count, 5);
+    RequestAeroflyPlanSend();
+    ASSERT_TRUE(HandleAeroflyDatagram(d.data(), d.size()));
+    ASSERT_TRUE(CompleteAeroflyPlan());
+    CopyFlightPlan(&shared);
+    EXPECT_EQ(shared.count, 13);
+
     // A plan that does not add up leaves the plan in hand alone.
     d = AeroflyPlan(departure, destination, route, 40.0f);
     ASSERT_TRUE(HandleAeroflyDatagram(d.data(), d.size()));
