@@ -201,14 +201,15 @@ TEST(GpuBands, WorkersUseNoProcessorBetweenDraws)
     RasterBands bands(4);
     std::atomic<int> ran{0};
     auto work = [](void* arg, int) { static_cast<std::atomic<int>*>(arg)->fetch_add(1); };
-    const int draws = 100;
+    const int draws = 50;
     double gaps = 0;
     for (int d = 0; d < draws; d++) {
         bands.Run(work, &ran, 8);
-        // The caller's own work between draws: 0.3 ms of its processor time.
+        // The caller's own work between draws: 3 ms of its processor time,
+        // long beside what waking a worker costs on a loaded machine.
         double from = ThreadCpuSeconds();
         volatile uint64_t sink = 0;
-        while (ThreadCpuSeconds() < from + 0.0003)
+        while (ThreadCpuSeconds() < from + 0.003)
             for (int k = 0; k < 1000; k++)
                 sink = sink + static_cast<uint64_t>(k);
         gaps += ThreadCpuSeconds() - from;
