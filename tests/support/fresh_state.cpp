@@ -4,6 +4,7 @@
 #include "app/click_zones.h"
 #include "app/command_table.h"
 #include "display/draw_helpers.h"
+#include "display/frame_update.h"
 #include "display/keypad.h"
 #include "config/layout_tables.h"
 #include "app/main_window.h"
@@ -140,6 +141,7 @@ void RecordFreshProcessState()
     Keep(ChartZoomOutSteps);
     Keep(ChartRotationDeg);
     Keep(HeadingOverride);
+    Keep(NorthUpMode);
     Keep(MapReloadRequest);
     Keep(NavOverlaySwitch);
     Keep(CentreMapX);
