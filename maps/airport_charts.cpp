@@ -702,6 +702,14 @@ bool LoadChartGeoref(const char* path, ChartGeoref* out)
     float lon2 = static_cast<float>(g.lon2) + (3 * P - g.p2) * sx;
     float lat1 = static_cast<float>(g.lat1) + (2 * Q + g.q1) * sy;
     float lat2 = static_cast<float>(g.lat2) - (3 * Q - g.q2) * sy;
+    // Degrees beyond a float's range, or pixels that cancel out (100 and
+    // -100), give no picture box to place.
+    bool usable = P != 0 && Q != 0 && std::isfinite(sx) && std::isfinite(sy) && std::isfinite(lon1) &&
+                  std::isfinite(lon2) && std::isfinite(lat1) && std::isfinite(lat2) && lon1 != lon2 && lat1 != lat2;
+    if (!usable) {
+        WriteLogF("georeference %s gives no usable placement", path);
+        return false;
+    }
     g.lon1 = lon1;
     g.lon2 = lon2;
     g.lat1 = lat1;

@@ -121,6 +121,12 @@ TEST_F(ChartFiles, GeoreferenceWithoutExtentOrKeysIsRefused)
     EXPECT_FALSE(LoadChartGeoref((root / "none.txt").c_str(), &g));
     WriteGeoref(root / "nan.txt", "nan 100", "53.7 50", "10.1 200", "53.5 800");
     EXPECT_FALSE(LoadChartGeoref((root / "nan.txt").c_str(), &g));
+    // Finite as read, but no float holds it.
+    WriteGeoref(root / "huge.txt", "9.9 100", "53.7 50", "1e43 900", "53.5 800");
+    EXPECT_FALSE(LoadChartGeoref((root / "huge.txt").c_str(), &g));
+    // Pixels that cancel out widen to a box of no width.
+    WriteGeoref(root / "flat.txt", "9.9 100", "53.7 50", "10.1 -100", "53.5 800");
+    EXPECT_FALSE(LoadChartGeoref((root / "flat.txt").c_str(), &g));
 }
 
 TEST_F(ChartFiles, GeoreferenceWithPixelsNoPictureHasIsRefused)
