@@ -170,6 +170,9 @@ void Exec(sqlite3* db, const char* sql)
 
 sqlite3* OpenCatalogue(int flags)
 {
+    // A pipe would hold the caller for good, a device take the writes.
+    if (!IsReplaceableFile(CatalogueFile))
+        return nullptr;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(CatalogueFile, &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);

@@ -33,6 +33,8 @@ sqlite3* Connection()
     char path[600], resolved[600];
     std::snprintf(path, sizeof path, "%s/Navdata/Navdata.db", DataFolder);
     ResolvePath(path, resolved, sizeof resolved);
+    if (!IsReplaceableFile(resolved))
+        return nullptr;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(resolved, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);

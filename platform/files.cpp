@@ -2,6 +2,7 @@
 // with backslash paths normalised and names found case-insensitively.
 #include "platform/files.h"
 
+#include "platform/log.h"
 #include "platform/sync.h"
 
 #include <atomic>
@@ -257,15 +258,32 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
-// The file a write to path lands in: a symbolic link's target, so the link
-// stays a link; else path itself.
-std::string WriteTarget(const char* path)
+// The file a write to path lands in: path itself, or the file a symbolic
+// link names, so the link stays a link. False for anything but a regular file
+// or a name not taken yet: renamed over, a device or a pipe would be
+// destroyed, and a link that leads nowhere would be replaced by the file.
+bool WriteTarget(const char* path, std::string* target)
 {
     struct stat st;
-    char target[PathBufferSize];
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, target))
-        return target;
-    return path;
+    if (lstat(path, &st) != 0) {
+        *target = path;
+        return true; // a new file, or a path the write itself finds wrong
+    }
+    char resolved[PathBufferSize];
+    if (S_ISLNK(st.st_mode)) {
+        if (!realpath(path, resolved) || stat(resolved, &st) != 0)
+            return false;
+        *target = resolved;
+    } else {
+        *target = path;
+    }
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); // a folder is refused by the caller
+}
+
+bool RefuseTarget(const char* path)
+{
+    WriteLogF("%s is no regular file: left alone", path);
+    return Fail(ERROR_ACCESS_DENIED);
 }
 
 // Flushes the written temporary and renames it over target; on any failure
@@ -310,7 +328,9 @@ bool ReplaceFileContents(const char* path, const void* data, size_t size, void (
 {
     if (!path || !*path || (!data && size > 0))
         return Fail(ERROR_INVALID_PARAMETER);
-    std::string target = WriteTarget(path);
+    std::string target;
+    if (!WriteTarget(path, &target))
+        return RefuseTarget(path);
     mode_t mode = 0666;
     struct stat st;
     if (stat(target.c_str(), &st) == 0) {
@@ -326,6 +346,16 @@ bool ReplaceFileContents(const char* path, const void* data, size_t size, void (
         fchmod(fd, mode); // the old file's mode, not the umask's
     bool written = WriteAllBytes(fd, data, size);
     return FinishReplacement(fd, temp, target, written, errno, beforeRename);
+}
+
+bool IsReplaceableFile(const char* path)
+{
+    std::string target;
+    struct stat st;
+    if (path && WriteTarget(path, &target) && (stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)))
+        return true;
+    WriteLogF("%s is no regular file: left alone", path ? path : "");
+    return false;
 }
 
 bool ReplaceFileByPrinting(const char* path, const std::function<bool(FILE*)>& print)
@@ -346,13 +376,18 @@ bool CommitReplacementFile(const char* tempPath, const char* path)
 {
     if (!tempPath || !path || !*path)
         return Fail(ERROR_INVALID_PARAMETER);
+    std::string target;
+    if (!WriteTarget(path, &target)) {
+        unlink(tempPath);
+        return RefuseTarget(path);
+    }
     int fd = open(tempPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         int error = errno;
         unlink(tempPath);
         return Fail(ErrnoToLastError(error));
     }
-    return FinishReplacement(fd, tempPath, WriteTarget(path), true, 0, nullptr);
+    return FinishReplacement(fd, tempPath, target, true, 0, nullptr);
 }
 
 char* NormalizePath(char* path)

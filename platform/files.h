@@ -56,12 +56,14 @@ int FileExists(const char* path);
 // True when path, looked up as ResolvePath does, is a folder.
 bool IsDirectory(const char* path);
 // Replaces the whole file at path (taken as given; through a symbolic link
-// the file it names is replaced) by size bytes: written to a temporary file
+// the regular file it names is replaced, the link kept) by size bytes: written to a temporary file
 // beside it, flushed to the disk, and renamed into place only when all of it
 // was written, so that a failed write (a full disk) or a crash keeps the old
 // file whole and leaves no temporary behind. A file marked read-only is
 // refused as Windows refuses to write it (ERROR_ACCESS_DENIED) and stays as
 // it was; a replaced file keeps its mode. A full disk sets ERROR_DISK_FULL.
+// Anything but a regular file (a device, a pipe, a link that leads nowhere)
+// is refused with ERROR_ACCESS_DENIED and a log line, and left as it was.
 // beforeRename, when given, runs on the finished temporary file (tests).
 bool ReplaceFileContents(const char* path, const void* data, size_t size,
                          void (*beforeRename)(const char* tempPath) = nullptr);
@@ -73,6 +75,10 @@ bool ReplaceFileByPrinting(const char* path, const std::function<bool(FILE*)>& p
 // in path's place: flushed, then renamed. False removes the temporary and
 // keeps path as it was.
 bool CommitReplacementFile(const char* tempPath, const char* path);
+// Whether path names nothing yet or, itself or through symbolic links, a
+// regular file: what the writers above and a database may replace or write
+// in place. False writes a log line.
+bool IsReplaceableFile(const char* path);
 // For tests, a full disk: every file the functions above write takes at most
 // bytes bytes (negative: no limit) and the rest fails; with flushFails the
 // flush fails too, as a full disk shows on file systems that find room for

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +196,22 @@ TEST_F(TileStoreTest, MissingCatalogueLeavesTheListAsItWas)
     LoadMapCatalogue(&list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_STREQ(list[0].name, "keep");
+}
+
+// A catalogue that is a link to a pipe is neither read (which would wait for
+// a writer for good) nor written.
+TEST_F(TileStoreTest, ACatalogueLinkedToAPipeIsLeftAlone)
+{
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(symlink("pipe", "offline_catalogue.db"), 0);
+    RebuildMapCatalogue({Map(7, "a", 11, 0, 0, 0, 1, 1)});
+    SetMapIndex(7, 6);
+    std::vector<MapCatalogueRecord> list = {Map(1, "keep", 11, 0, 0, 0, 1, 1)};
+    LoadMapCatalogue(&list);
+    ASSERT_EQ(list.size(), 1u);
+    struct stat st;
+    ASSERT_EQ(lstat("pipe", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(TileStoreTest, EditionsAreComparedPerMap)

@@ -222,6 +222,40 @@ TEST_F(FilesTest, AWriteThroughALinkReplacesTheFileItNamesAndKeepsTheLink)
     EXPECT_EQ(ReadFileText(target), "[new]\n");
 }
 
+// A pipe, a folder or a link that leads nowhere, behind a link or not, is
+// left as it is; the program goes on without the file.
+TEST_F(FilesTest, AWriteToAnythingButARegularFileIsRefused)
+{
+    std::string fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    MakeFolders(folder / "dir");
+    const std::pair<std::string, std::string> links[] = {
+        {"Plovik.ini", fifo}, {"track.bin", folder / "dir"}, {"plan.pln", folder / "nowhere"}};
+    for (const auto& [name, target] : links)
+        ASSERT_EQ(symlink(target.c_str(), (folder / name).c_str()), 0);
+    for (const std::string& path : {folder / "Plovik.ini", folder / "track.bin", folder / "plan.pln", fifo}) {
+        EXPECT_FALSE(IsReplaceableFile(path.c_str())) << path;
+        EXPECT_FALSE(ReplaceFileContents(path.c_str(), "[new]\n", 6)) << path;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        std::string part = path + ".part";
+        ASSERT_TRUE(WriteFileText(part, "finished"));
+        EXPECT_FALSE(CommitReplacementFile(part.c_str(), path.c_str())) << path;
+        EXPECT_NE(access(part.c_str(), F_OK), 0);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    for (const auto& link : links) {
+        ASSERT_EQ(lstat((folder / link.first).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    EXPECT_NE(access((folder / "nowhere").c_str(), F_OK), 0);
+    // A device is only asked about: a write could destroy it were it taken.
+    ASSERT_EQ(symlink("/dev/null", (folder / "null").c_str()), 0);
+    EXPECT_FALSE(IsReplaceableFile((folder / "null").c_str()));
+    EXPECT_TRUE(IsReplaceableFile((folder / "new-file").c_str()));
+}
+
 TEST_F(FilesTest, AFileAToolFinishedIsPutInPlaceOrTakenAway)
 {
     std::string path = folder / "pdf.png";
