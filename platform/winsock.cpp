@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/errqueue.h>
 #include <netinet/ip.h>
 #include <sys/ioctl.h>
 #include <sys/uio.h>
@@ -17,6 +18,20 @@ std::atomic<int> StartCount{0}; // WSAStartup minus WSACleanup; any thread
 // Set on a thread that made a socket non-blocking: there "would block" is
 // what EAGAIN means; elsewhere it is the end of a receive time-out.
 thread_local bool ThreadUsesNonBlocking = false;
+
+// Whether an error of the queue is a port's refusal, not some other trouble
+// on the way (an unreachable host or network says nothing of the socket).
+bool RefusedByPort(msghdr& message)
+{
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) {
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            return error.ee_errno == ECONNREFUSED;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -145,7 +160,7 @@ int ioctlsocket(SOCKET s, long cmd, unsigned long* arg)
     return SOCKET_ERROR;
 }
 
-int DiscardDatagramRefusals(SOCKET s)
+int DiscardDatagramRefusals(SOCKET s, void (*refused)(const sockaddr_in& address))
 {
     // Bounded, so that a flood of refusals cannot hold the caller here.
     constexpr int MaxPerCall = 4096;
@@ -155,13 +170,18 @@ int DiscardDatagramRefusals(SOCKET s)
         char head[1];
         iovec part{head, sizeof head};
         alignas(cmsghdr) char control[512];
+        sockaddr_in to{};
         msghdr message{};
+        message.msg_name = &to;
+        message.msg_namelen = sizeof to;
         message.msg_iov = &part;
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         if (recvmsg(s, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
             break;
+        if (refused && message.msg_namelen == sizeof to && to.sin_family == AF_INET && RefusedByPort(message))
+            refused(to);
     }
     int pending = 0;
     socklen_t length = sizeof pending;

@@ -64,8 +64,9 @@ int ioctlsocket(SOCKET s, long cmd, unsigned long* arg);
 // read, in its receive buffer: unread, they crowd out real datagrams, and a
 // pending one fails the next send (its datagram is not sent). Windows keeps
 // no such queue. Drops every refusal waiting on s and the pending error;
-// returns how many there were. errno is left as it was.
-int DiscardDatagramRefusals(SOCKET s);
+// returns how many there were. errno is left as it was. refused, when given,
+// is called with each address whose port refused a datagram (no socket there).
+int DiscardDatagramRefusals(SOCKET s, void (*refused)(const sockaddr_in& address) = nullptr);
 // SO_RCVTIMEO as Windows takes it: milliseconds, 0 = wait forever. On a
 // datagram socket it also asks for refusals to be reported, as Windows does.
 int SetSocketReceiveTimeout(SOCKET s, DWORD milliseconds);

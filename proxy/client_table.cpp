@@ -13,10 +13,18 @@ std::mutex TableLock;
 ClientSlot Table[ClientTableSize];
 int Count = 0;
 
-int FindClient(int32_t clientId)
+bool SameSender(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+// The slot of clientId registered from that sender; with gone, the first
+// slot of clientId whose owner is gone instead.
+int FindClient(int32_t clientId, const sockaddr_in& from, bool gone = false)
 {
     for (int i = 0; i < ClientTableSize; ++i) {
-        if (Table[i].inUse && Table[i].clientId == clientId)
+        const ClientSlot& s = Table[i];
+        if (s.inUse && s.clientId == clientId && (gone ? s.ownerGone : SameSender(s.address, from)))
             return i;
     }
     return -1;
@@ -45,28 +53,32 @@ int TakeFreeSlot(int32_t clientId)
 int RegisterClient(int32_t clientId, const sockaddr_in& from)
 {
     std::lock_guard<std::mutex> lock(TableLock);
-    int slot = FindClient(clientId);
+    int slot = FindClient(clientId, from);
+    if (slot < 0)
+        slot = FindClient(clientId, from, true);
     if (slot < 0)
         slot = TakeFreeSlot(clientId);
     if (slot < 0)
         return -1;
     Table[slot].planSent = false;
     Table[slot].trafficWanted = false;
+    Table[slot].ownerGone = false;
     Table[slot].address = from;
     ++Table[slot].generation;
     return slot;
 }
 
-bool UnregisterClient(int32_t clientId)
+bool UnregisterClient(int32_t clientId, const sockaddr_in& from)
 {
     std::lock_guard<std::mutex> lock(TableLock);
-    int slot = FindClient(clientId);
+    int slot = FindClient(clientId, from);
     if (slot < 0)
         return false;
     --Count;
     Table[slot].inUse = false;
     Table[slot].planSent = false;
     Table[slot].trafficWanted = false;
+    Table[slot].ownerGone = false;
     std::memset(&Table[slot].address, 0, sizeof(Table[slot].address));
     Table[slot].address.sin_family = AF_INET;
     return true;
@@ -75,9 +87,25 @@ bool UnregisterClient(int32_t clientId)
 bool IsRegisteredClient(int32_t clientId, const sockaddr_in& from)
 {
     std::lock_guard<std::mutex> lock(TableLock);
-    int slot = FindClient(clientId);
-    return slot >= 0 && Table[slot].address.sin_port == from.sin_port &&
-           Table[slot].address.sin_addr.s_addr == from.sin_addr.s_addr;
+    return FindClient(clientId, from) >= 0;
+}
+
+void NoteClientGone(const sockaddr_in& address)
+{
+    std::lock_guard<std::mutex> lock(TableLock);
+    for (ClientSlot& s : Table) {
+        if (s.inUse && SameSender(s.address, address))
+            s.ownerGone = true;
+    }
+}
+
+void NoteClientHeard(const sockaddr_in& address)
+{
+    std::lock_guard<std::mutex> lock(TableLock);
+    for (ClientSlot& s : Table) {
+        if (s.inUse && SameSender(s.address, address))
+            s.ownerGone = false;
+    }
 }
 
 bool IsSlotOwner(int slot, int32_t clientId, const sockaddr_in& from)
@@ -86,8 +114,7 @@ bool IsSlotOwner(int slot, int32_t clientId, const sockaddr_in& from)
         return false;
     std::lock_guard<std::mutex> lock(TableLock);
     const ClientSlot& s = Table[slot];
-    return s.inUse && s.clientId == clientId && s.address.sin_port == from.sin_port &&
-           s.address.sin_addr.s_addr == from.sin_addr.s_addr;
+    return s.inUse && s.clientId == clientId && SameSender(s.address, from);
 }
 
 int ClientCount()

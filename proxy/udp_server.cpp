@@ -103,7 +103,7 @@ bool SendTo(const sockaddr_in& address, size_t length)
     if (sent < 0 && WSAGetLastError() == WSAECONNRESET) {
         // The refusal of an earlier datagram, to some other client: this
         // one was not sent, and is sent again once the refusals are gone.
-        DiscardDatagramRefusals(ServerSocket);
+        DiscardDatagramRefusals(ServerSocket, NoteClientGone);
         sent = sendto(ServerSocket, ProxySendBuffer, length, 0, to, sizeof(address));
     }
     return sent >= 0 || !IsServerSocketFailure(WSAGetLastError());
@@ -170,6 +170,7 @@ void HandleProxyDatagram(const uint8_t* data, size_t length, const sockaddr_in& 
     ProxyRequest request;
     if (!ParseProxyRequest(data, length, &request))
         return;
+    NoteClientHeard(from);
     switch (request.type) {
     case MsgRegister: HandleRegister(request, from); break;
     case MsgUnregister:
@@ -178,7 +179,7 @@ void HandleProxyDatagram(const uint8_t* data, size_t length, const sockaddr_in& 
             DropRequest();
             break;
         }
-        UnregisterClient(request.clientId);
+        UnregisterClient(request.clientId, from);
         std::printf("\nClient unregistered id: %d", request.clientId);
         break;
     case MsgNoMap: std::printf("\nClient requested no map id: %d", request.clientId); break;
@@ -502,10 +503,17 @@ void UdpReceiveThread(void*)
         socklen_t fromLength = sizeof(from);
         ssize_t n = recvfrom(ServerSocket, datagram, sizeof(datagram), 0, reinterpret_cast<sockaddr*>(&from),
                              &fromLength);
-        if (n > 0 && fromLength == sizeof(from) && from.sin_family == AF_INET)
-            HandleProxyDatagram(datagram, static_cast<size_t>(n), from);
-        else if (n < 0)
-            DiscardDatagramRefusals(ServerSocket);  // a client that is gone must not crowd out the others
+        if (n >= 0) {
+            // Under a stream of datagrams the next is taken at once: a pause
+            // after each would leave the rest to overflow the socket's buffer,
+            // the map programs' among them.
+            if (fromLength == sizeof(from) && from.sin_family == AF_INET)
+                HandleProxyDatagram(datagram, static_cast<size_t>(n), from);
+            continue;
+        }
+        // A client that is gone must not crowd out the others; its slot may
+        // go to its own id on a new socket.
+        DiscardDatagramRefusals(ServerSocket, NoteClientGone);
         Sleep(1);
     }
     ReceiveStop = false;

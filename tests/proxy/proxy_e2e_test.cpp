@@ -13,11 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -649,6 +653,68 @@ TEST_F(ProxyEndToEnd, AStrangersTrafficOffUnregisterAndStopAreIgnored)
     owner.Send(MsgStopProxy);
     ASSERT_TRUE(proxy->Wait(8000));
     EXPECT_EQ(proxy->code(), 0);
+}
+
+// A stranger floods TVL64 with harmless requests as fast as this test can
+// send them, up to a count. Before the flood has run out, ten map programs
+// that start meanwhile are answered and a registered one's traffic off is
+// taken. A flood faster than the receiver drops some datagrams in the kernel,
+// whoever sent them: like the registrations, the traffic off is sent again
+// each round until it is taken (a deaf receiver takes one in hundreds).
+TEST_F(ProxyEndToEnd, UnderAFloodNewMapProgramsAreAnsweredAndTrafficOffIsTaken)
+{
+    auto sim = StartSimulator({"--path", "47.0,8.0;47.0,10.0", "--ai", "2"});
+    auto proxy = StartProxy();
+    ProxyTestClient owner(port_, 48);
+    std::vector<ProxyTrafficRecord> records;
+    int32_t slot = RegisterWithTraffic(&owner, &records);
+    ASSERT_GE(slot, 0);
+
+    constexpr long FloodCount = 5000000;
+    std::atomic<long> sent{0};
+    std::atomic<bool> enough{false};
+    std::thread flood([&] {
+        ProxyTestClient stranger(port_, 4242);
+        // An unknown type, and traffic on for a slot not its own: both ignored.
+        for (long i = 0; i < FloodCount && !enough.load(std::memory_order_relaxed); ++i) {
+            stranger.Send(i % 2 == 0 ? 30u : static_cast<uint32_t>(MsgTrafficOn), slot);
+            sent.store(i + 1, std::memory_order_relaxed);
+        }
+    });
+    WaitFor([&] { return sent.load() >= 10000; }, kSlowMs);
+    auto started = std::chrono::steady_clock::now();
+    long first = sent.load();
+    std::vector<std::unique_ptr<ProxyTestClient>> maps;
+    for (int i = 0; i < 10; ++i)
+        maps.push_back(std::make_unique<ProxyTestClient>(port_, 500 + i));
+    std::vector<bool> registered(maps.size(), false);
+    auto trafficOff = [this] { return ProxyOutput().find("no more traffic data") != std::string::npos; };
+    bool off = false;
+    long flooded = 0;
+    while ((std::count(registered.begin(), registered.end(), false) > 0 || !off) &&
+           (flooded = sent.load()) < FloodCount) {
+        // As the map programs do: a request, then a wait for the answer.
+        if (!(off = trafficOff()))
+            owner.Send(MsgTrafficOff, slot);
+        for (size_t i = 0; i < maps.size(); ++i)
+            if (!registered[i])
+                maps[i]->Send(MsgRegister);
+        for (size_t i = 0; i < maps.size(); ++i) {
+            if (registered[i])
+                continue;
+            for (std::vector<uint8_t> d = maps[i]->Receive(20); !d.empty() && !registered[i]; d = maps[i]->Receive(0))
+                registered[i] = ProxyTestClient::TypeOf(d) == MsgRegistered;
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    enough = true;
+    flood.join();
+    RecordProperty("flood_per_second", std::to_string(static_cast<long>((flooded - first) / seconds)));
+    RecordProperty("flooded_before_done", std::to_string(flooded));
+    EXPECT_LT(flooded, FloodCount);
+    EXPECT_EQ(std::count(registered.begin(), registered.end(), true), 10);
+    EXPECT_TRUE(off);
+    EXPECT_TRUE(proxy->running());
 }
 
 // After the simulator quits, and after its process is restarted, the traffic

@@ -120,20 +120,46 @@ TEST_F(UdpServerTest, TwentyClientsRegisterAndTheTwentyFirstIsRefused)
     }
 }
 
-TEST_F(UdpServerTest, AClientThatRegistersAgainKeepsItsSlotAndMovesItsAddress)
+// A client id's slot stays with its owner while the owner's socket is there
+// (our datagrams to it are not refused): the same id from another socket gets
+// a slot of its own. Once the owner's socket is gone, the id's next
+// registration (the map program on a new socket) takes the slot over.
+TEST_F(UdpServerTest, AClientsSlotMovesToItsIdOnANewSocketOnlyOnceItsOwnerIsGone)
 {
     auto first = Client(7);
     auto other = Client(8);
     int32_t slot = Register(first.get());
     ASSERT_GE(Register(other.get()), 0);
     EXPECT_EQ(Register(first.get()), slot);
-    auto moved = Client(7);  // same id from a new address
+    auto stranger = Client(7);  // same id from a new address, the owner still there
+    int32_t own = Register(stranger.get());
+    EXPECT_GE(own, 0);
+    EXPECT_NE(own, slot);
+    EXPECT_EQ(ClientCount(), 3);
+    first->Drain();
+    ServeClients();
+    EXPECT_FALSE(first->Drain().empty());
+    // The stranger leaves: the owner stays.
+    stranger->Send(MsgUnregister);
+    WaitForCount(2);
+    EXPECT_EQ(ClientCount(), 2);
+
+    first.reset();
+    auto gone = [slot] {
+        ClientSlot slots[ClientTableSize];
+        CopyClientTable(slots);
+        return slots[slot].ownerGone;
+    };
+    for (int i = 0; i < 200 && !gone(); ++i) {
+        ServeClients();  // its keep-alive is refused
+        Sleep(10);
+    }
+    ASSERT_TRUE(gone());
+    auto moved = Client(7);
     EXPECT_EQ(Register(moved.get()), slot);
     EXPECT_EQ(ClientCount(), 2);
-    first->Drain();
     moved->Drain();
     ServeClients();
-    EXPECT_TRUE(first->Drain().empty());
     EXPECT_FALSE(moved->Drain().empty());
 }
 
