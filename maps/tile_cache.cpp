@@ -254,10 +254,10 @@ bool ParseTileFileName(const char* path, char* folder, size_t folderSize, int* z
 }
 
 // A parent tile of ours, refused from its header when it is no picture we
-// could draw or would unpack to more than a texture holds.
+// could draw or is larger than any tile.
 FIBITMAP* LoadImageFile(const char* path)
 {
-    if (!ImageFileFitsTextureLimit(path))
+    if (!ImageFileFitsTextureLimit(path, TVL_MAX_TILE_SIDE))
         return nullptr;
     return FreeImage_Load(FreeImage_GetFileType(path, 0), path, 0);
 }

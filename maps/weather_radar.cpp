@@ -142,7 +142,7 @@ FIBITMAP* ProbeImage(int64_t frame, int zoom)
     char folder[600], path[700];
     FrameFolder(frame, folder, sizeof folder);
     snprintf(path, sizeof path, "%s/%d_%d_%d.png", folder, zoom, p.tileX, p.tileY);
-    if (IsFile(path) && ImageFileFitsTextureLimit(path))
+    if (IsFile(path) && ImageFileFitsTextureLimit(path, TVL_MAX_TILE_SIDE))
         p.image = FreeImage_Load(FIF_PNG, path, 0);
     p.loadedFrame = frame;
     p.loadedZoom = zoom;

@@ -80,12 +80,24 @@ ID3D11Texture2D* TakeTexture(ID3D11Resource* resource, int* width, int* height)
     return texture;
 }
 
-ID3D11ShaderResourceView* LoadImageFile(const char* path, uint8_t* ok, int* width, int* height, int slot)
+// A map tile's load options: pictures larger than any tile are refused.
+D3DX11_IMAGE_LOAD_INFO* TileLoadInfo()
+{
+    static D3DX11_IMAGE_LOAD_INFO info = [] {
+        D3DX11_IMAGE_LOAD_INFO i;
+        i.Width = i.Height = TVL_MAX_TILE_SIDE;
+        return i;
+    }();
+    return &info;
+}
+
+ID3D11ShaderResourceView* LoadImageFile(const char* path, uint8_t* ok, int* width, int* height, int slot,
+                                        D3DX11_IMAGE_LOAD_INFO* info)
 {
     while (g_spin.test_and_set(std::memory_order_acquire))
         Sleep(1);
     ID3D11Resource* resource = nullptr;
-    HRESULT hr = D3DX11CreateTextureFromFileA(RenderDevice.device, path, nullptr, nullptr, &resource, nullptr);
+    HRESULT hr = D3DX11CreateTextureFromFileA(RenderDevice.device, path, info, nullptr, &resource, nullptr);
     ID3D11Texture2D* texture = (SUCCEEDED(hr) && resource) ? TakeTexture(resource, width, height) : nullptr;
     ID3D11ShaderResourceView* view = texture ? CreateView(texture) : nullptr;
     if (texture && slot >= 0 && slot < kTextureSlotCount) {
@@ -117,19 +129,29 @@ bool FillDynamic(ID3D11Texture2D* texture, Fill fill)
 
 } // namespace
 
-ID3D11ShaderResourceView* LoadTexture(const char* path, uint8_t* ok, int* width, int* height, int slot)
+namespace {
+
+ID3D11ShaderResourceView* LoadPicture(const char* path, uint8_t* ok, int* width, int* height, int slot,
+                                      D3DX11_IMAGE_LOAD_INFO* info)
 {
     SetOk(ok, 0);
     if (!RenderDevice.device || !path)
         return nullptr;
     if (std::strstr(path, ".qrl")) // case-sensitive, as the data files are named
         return PaletteImageLoader ? PaletteImageLoader(path, ok, width, height) : nullptr;
-    return LoadImageFile(path, ok, width, height, slot);
+    return LoadImageFile(path, ok, width, height, slot, info);
+}
+
+} // namespace
+
+ID3D11ShaderResourceView* LoadTexture(const char* path, uint8_t* ok, int* width, int* height, int slot)
+{
+    return LoadPicture(path, ok, width, height, slot, nullptr);
 }
 
 ID3D11ShaderResourceView* LoadTileTexture(const char* path, int* width, int* height, int slot)
 {
-    return LoadTexture(path, nullptr, width, height, slot);
+    return LoadPicture(path, nullptr, width, height, slot, TileLoadInfo());
 }
 
 ID3D11ShaderResourceView* DecodePictureFile(const char* path, int* width, int* height)
@@ -175,7 +197,8 @@ ID3D11ShaderResourceView* CreateTextureFromMemory(const void* buffer, uint32_t s
     if (!RenderDevice.device)
         return nullptr;
     ID3D11Resource* resource = nullptr;
-    HRESULT hr = D3DX11CreateTextureFromMemory(RenderDevice.device, buffer, size, nullptr, nullptr, &resource, nullptr);
+    HRESULT hr =
+        D3DX11CreateTextureFromMemory(RenderDevice.device, buffer, size, TileLoadInfo(), nullptr, &resource, nullptr);
     if (FAILED(hr) || !resource)
         return nullptr;
     ID3D11Texture2D* texture = TakeTexture(resource, nullptr, nullptr);

@@ -20,6 +20,9 @@ ID3D11ShaderResourceView* LoadTexture(const char* path, uint8_t* ok, int* width,
 ID3D11ShaderResourceView* DecodePictureFile(const char* path, int* width, int* height);
 // Keeps the view's texture in a texture slot, as a load into that slot does.
 void KeepTextureInSlot(ID3D11ShaderResourceView* view, int slot);
+// Map tile pictures, from a file or from memory (a store's or a package's
+// tile): a picture larger than TVL_MAX_TILE_SIDE on a side is refused from
+// its header, so no tile unpacks to more than 4 MB.
 ID3D11ShaderResourceView* LoadTileTexture(const char* path, int* width, int* height, int slot);
 ID3D11ShaderResourceView* CreateTextureFromMemory(const void* buffer, uint32_t size, uint8_t* ok);
 // The side x side elevation texture of a grid of side x side bytes, rows

@@ -38,37 +38,44 @@ bool IsKnownFormat(FREE_IMAGE_FORMAT format)
     return format == FIF_PNG || format == FIF_JPEG || format == FIF_BMP;
 }
 
-bool SideFits(unsigned side)
+unsigned SideLimit(unsigned maxSide)
 {
-    return side > 0 && side <= D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    return maxSide < D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ? maxSide : D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
 }
 
-// A header read without pixels: true when it gives a size within the limit.
-bool HeaderFits(FIBITMAP* header)
+// A header read without pixels: true when it gives a size within maxSide.
+bool HeaderFits(FIBITMAP* header, unsigned maxSide)
 {
     if (!header)
         return false;
-    bool fits = SideFits(FreeImage_GetWidth(header)) && SideFits(FreeImage_GetHeight(header));
+    unsigned w = FreeImage_GetWidth(header), h = FreeImage_GetHeight(header);
     FreeImage_Unload(header);
-    return fits;
+    return w > 0 && h > 0 && w <= SideLimit(maxSide) && h <= SideLimit(maxSide);
 }
 
-bool MemoryImageFits(FIMEMORY* memory, FREE_IMAGE_FORMAT format)
+bool MemoryImageFits(FIMEMORY* memory, FREE_IMAGE_FORMAT format, unsigned maxSide)
 {
-    return IsKnownFormat(format) && HeaderFits(FreeImage_LoadFromMemory(format, memory, FIF_LOAD_NOPIXELS));
+    return IsKnownFormat(format) && HeaderFits(FreeImage_LoadFromMemory(format, memory, FIF_LOAD_NOPIXELS), maxSide);
+}
+
+// The largest side a load takes: its options' smaller one, within the limit.
+unsigned MaxSideOf(const D3DX11_IMAGE_LOAD_INFO* info)
+{
+    return info ? SideLimit(info->Width < info->Height ? info->Width : info->Height)
+                : D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
 }
 
 // Decodes with the image library into RGBA words, top row first; false for
-// other formats, bad data and images over the texture limit (refused from
+// other formats, bad data and images with a side over maxSide (refused from
 // their header).
-bool DecodeWithLibrary(const uint8_t* data, size_t size, DecodedTexels* out)
+bool DecodeWithLibrary(const uint8_t* data, size_t size, unsigned maxSide, DecodedTexels* out)
 {
     FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
     if (!memory)
         return false;
     FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
     FIBITMAP* image = nullptr;
-    if (MemoryImageFits(memory, format)) {
+    if (MemoryImageFits(memory, format, maxSide)) {
         FreeImage_SeekMemory(memory, 0, SEEK_SET);
         image = FreeImage_LoadFromMemory(format, memory, 0);
     }
@@ -80,7 +87,7 @@ bool DecodeWithLibrary(const uint8_t* data, size_t size, DecodedTexels* out)
     if (!rgba)
         return false;
     UINT w = FreeImage_GetWidth(rgba), h = FreeImage_GetHeight(rgba);
-    bool ok = w > 0 && h > 0 && w <= D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION && h <= D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    bool ok = w > 0 && h > 0 && w <= maxSide && h <= maxSide;
     TexelStore texels = ok ? AllocateTexels(static_cast<size_t>(w) * h) : nullptr;
     if (texels) {
         for (UINT y = 0; y < h; y++) {
@@ -100,14 +107,14 @@ bool DecodeWithLibrary(const uint8_t* data, size_t size, DecodedTexels* out)
 }
 
 // The decoded texels become the texture's own: no second buffer, no copy.
-HRESULT CreateFromImage(ID3D11Device* device, const uint8_t* data, size_t size, ID3D11Resource** texture)
+HRESULT CreateFromImage(ID3D11Device* device, const uint8_t* data, size_t size, unsigned maxSide,
+                        ID3D11Resource** texture)
 {
     auto* gpu = dynamic_cast<GpuDevice*>(device);
     if (!gpu)
         return E_INVALIDARG;
     DecodedTexels image;
-    if (!DecodeTilePicture(data, size, D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION, &image) &&
-        !DecodeWithLibrary(data, size, &image))
+    if (!DecodeTilePicture(data, size, maxSide, &image) && !DecodeWithLibrary(data, size, maxSide, &image))
         return E_FAIL;
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = image.width;
@@ -138,27 +145,27 @@ HRESULT Finish(HRESULT hr, HRESULT* result)
 
 } // namespace
 
-bool ImageFitsTextureLimit(const uint8_t* data, size_t size)
+bool ImageFitsTextureLimit(const uint8_t* data, size_t size, unsigned maxSide)
 {
     if (!data || size == 0 || size > TVL_MAX_IMAGE_BYTES)
         return false;
     FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
     if (!memory)
         return false;
-    bool fits = MemoryImageFits(memory, FreeImage_GetFileTypeFromMemory(memory, 0));
+    bool fits = MemoryImageFits(memory, FreeImage_GetFileTypeFromMemory(memory, 0), maxSide);
     FreeImage_CloseMemory(memory);
     return fits;
 }
 
-bool ImageFileFitsTextureLimit(const char* path)
+bool ImageFileFitsTextureLimit(const char* path, unsigned maxSide)
 {
     if (!path)
         return false;
     FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
-    return IsKnownFormat(format) && HeaderFits(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
+    return IsKnownFormat(format) && HeaderFits(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS), maxSide);
 }
 
-HRESULT D3DX11CreateTextureFromFileA(ID3D11Device* device, LPCSTR path, D3DX11_IMAGE_LOAD_INFO*,
+HRESULT D3DX11CreateTextureFromFileA(ID3D11Device* device, LPCSTR path, D3DX11_IMAGE_LOAD_INFO* info,
                                      ID3DX11ThreadPump*, ID3D11Resource** texture, HRESULT* result)
 {
     if (texture)
@@ -168,15 +175,15 @@ HRESULT D3DX11CreateTextureFromFileA(ID3D11Device* device, LPCSTR path, D3DX11_I
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, &bytes))
         return Finish(E_FAIL, result);
-    return Finish(CreateFromImage(device, bytes.data(), bytes.size(), texture), result);
+    return Finish(CreateFromImage(device, bytes.data(), bytes.size(), MaxSideOf(info), texture), result);
 }
 
-HRESULT D3DX11CreateTextureFromMemory(ID3D11Device* device, LPCVOID data, SIZE_T size, D3DX11_IMAGE_LOAD_INFO*,
+HRESULT D3DX11CreateTextureFromMemory(ID3D11Device* device, LPCVOID data, SIZE_T size, D3DX11_IMAGE_LOAD_INFO* info,
                                       ID3DX11ThreadPump*, ID3D11Resource** texture, HRESULT* result)
 {
     if (texture)
         *texture = nullptr;
     if (!device || !data || size == 0 || size > TVL_MAX_IMAGE_BYTES || !texture)
         return Finish(E_INVALIDARG, result);
-    return Finish(CreateFromImage(device, static_cast<const uint8_t*>(data), size, texture), result);
+    return Finish(CreateFromImage(device, static_cast<const uint8_t*>(data), size, MaxSideOf(info), texture), result);
 }

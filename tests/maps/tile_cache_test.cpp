@@ -3,6 +3,8 @@
 // deletion log.
 #include "display/map_types.h"
 #include "platform/files.h"
+#include "platform/gpu/d3dx11.h"
+#include "render/textures.h"
 #include "tests/maps/tile_fixture.h"
 #include "tests/support/offline_chart_map.h"
 
@@ -146,6 +148,29 @@ TEST_F(TileCacheTest, OverzoomedTileIsTheParentsQuadrant)
     ProcessDeletionLog();
     EXPECT_EQ(FileExists(child.c_str()), 0);
     EXPECT_EQ(FileExists("FilesToDelete.log"), 0);
+}
+
+// A server answering with pictures far larger than any tile: a few hundred
+// bytes each that would be 64 MB and more as textures. They are refused from
+// their header and shown as no tile; the largest tile size still loads.
+TEST_F(TileCacheTest, ATilePictureLargerThanAnyTileIsRefusedBeforeItIsDecoded)
+{
+    server.SetBody("/11/6/6.png", MakeHugePng(4096, 4096));
+    server.SetBody("/11/6/7.png", MakeHugePng(TVL_MAX_TILE_SIDE + 1, 256));
+    server.SetBody("/11/6/8.png", MakePng(TVL_MAX_TILE_SIDE, 0xFF123456u));
+    ASSERT_EQ(Fetch(6, 6, 0), DownloadDone);
+    ASSERT_EQ(Fetch(6, 7, 1), DownloadDone);
+    ASSERT_EQ(Fetch(6, 8, 2), DownloadDone);
+    for (int slot : {0, 1}) {
+        EXPECT_LE(Texture(slot).width, 256);
+        EXPECT_EQ(TexturePixel(Texture(slot).texture, 0, 0), Texel(0xFF808080u));
+    }
+    EXPECT_EQ(Texture(2).width, static_cast<int>(TVL_MAX_TILE_SIDE));
+    // A store's tile or a package's picture, in memory.
+    std::string huge = MakeHugePng(8192, 8192);
+    uint8_t ok = 1;
+    EXPECT_EQ(CreateTextureFromMemory(huge.data(), static_cast<uint32_t>(huge.size()), &ok), nullptr);
+    EXPECT_EQ(ok, 0);
 }
 
 TEST_F(TileCacheTest, AParentThatWouldUnpackToGigabytesIsNotUsed)
