@@ -29,7 +29,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <climits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 TileTexture TileTexturePool[TileTexturePoolSize];
@@ -442,6 +444,51 @@ void ServiceCacheFolder(char* out, size_t size)
     FormatPath(out, size, "%s/MQ", root);
 }
 
+// The folder of path as the disk spells it, with every link followed;
+// false when there is no such folder.
+bool RealFolderOf(const char* path, std::string* out)
+{
+    const char* slash = strrchr(path, '/');
+    std::string folder = !slash ? "." : slash == path ? "/" : std::string(path, static_cast<size_t>(slash - path));
+    char real[PATH_MAX];
+    if (!realpath(folder.c_str(), real))
+        return false;
+    *out = real;
+    return true;
+}
+
+bool RealPathOf(const char* path, std::string* out)
+{
+    char real[PATH_MAX];
+    if (!realpath(path, real))
+        return false;
+    *out = real;
+    return true;
+}
+
+// What the deletion log may delete: a tile picture of ours, the purge's
+// kind of file, lying right in a tile cache folder ("cache/<type>", or the
+// service folder for the service names). A log line can be written by anyone
+// who can write the program's folder; nothing else is ever deleted for it.
+bool IsCachedTilePath(const char* path, const std::string& cacheFolder, const std::string& serviceFolder)
+{
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    struct stat st;
+    if ((!HasExtension(name, ".png") && !HasExtension(name, ".jpg")) || lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string folder;
+    if (!RealFolderOf(path, &folder))
+        return false;
+    if (folder == serviceFolder)
+        return IsServiceTileName(name);
+    size_t cut = folder.find_last_of('/');
+    if (cacheFolder.empty() || cut == std::string::npos || cut + 1 >= folder.size() ||
+        folder.compare(0, cut, cacheFolder) != 0 || cut != cacheFolder.size())
+        return false;
+    return folder.find_first_not_of("0123456789", cut + 1) == std::string::npos;
+}
+
 } // namespace
 
 void FallbackPicturePath(const char* name, char* out, size_t size)
@@ -679,6 +726,17 @@ void AddToDeletionLog(const char* path)
 
 void ProcessDeletionLog()
 {
+    // Before the settings have said where the cache is (the replay at
+    // start-up), nothing can be told for a tile of ours: the log is kept
+    // for the replay at the end of the run.
+    char folder[600];
+    GetTileCacheFolder(folder, sizeof folder);
+    if (!folder[0])
+        return;
+    std::string cacheFolder, serviceFolder;
+    RealPathOf(folder, &cacheFolder);
+    ServiceCacheFolder(folder, sizeof folder);
+    RealPathOf(folder, &serviceFolder);
     FILE* log = OpenFile(DeletionLogName, "r");
     if (!log)
         return;
@@ -704,7 +762,12 @@ void ProcessDeletionLog()
         if (n == 0 || n > MaxLoggedPath)
             continue;
         NormalizePath(line);
-        DeleteFileA(line);
+        char path[PATH_MAX];
+        ResolvePath(line, path, sizeof path);
+        if (IsCachedTilePath(path, cacheFolder, serviceFolder))
+            DeleteFileA(path);
+        else
+            WriteLogF("%s of %s is no tile of the cache: kept", line, DeletionLogName);
     }
     std::fclose(log);
     DeleteFileA(DeletionLogName);

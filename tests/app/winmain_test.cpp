@@ -109,14 +109,16 @@ TEST_F(ProgramTest, ShutdownReleasesTheDisplayThenSavesLayoutAndReplaysTheDeleti
     StartUpProgram(Instance());
     EXPECT_TRUE(IsDisplayStarted());
     EXPECT_TRUE(MainWindowState.windowReady);
-    ASSERT_TRUE(WriteFileText(system + "/victim.tmp", "x"));
-    ASSERT_TRUE(WriteFileText(system + "/FilesToDelete.log", "victim.tmp\n"));
+    // The cache lies below the root unless Cachepath says otherwise.
+    MakeFolders(root / "cache/15");
+    ASSERT_TRUE(WriteFileText(root / "cache/15/15_1_2.png", "x"));
+    ASSERT_TRUE(WriteFileText(system + "/FilesToDelete.log", "../cache/15/15_1_2.png\n"));
     SetAspectRatio(2);
     MainWindowState.quitRequest = true;
     ShutDownProgram();
     EXPECT_FALSE(IsDisplayStarted());
     EXPECT_FALSE(MainWindowState.windowReady);
-    EXPECT_NE(access((system + "/victim.tmp").c_str(), F_OK), 0);
+    EXPECT_NE(access((root / "cache/15/15_1_2.png").c_str(), F_OK), 0);
     EXPECT_NE(access((system + "/FilesToDelete.log").c_str(), F_OK), 0);
     EXPECT_EQ(Key("Zorizeruverovu Plovik Window", "AspectRatio"), "2");
     // The quit request saved the placement of the window that still stands.
