@@ -201,7 +201,8 @@ int ReceiveToFile(HINTERNET request, const char* host, const char* filePath, Dow
     }
     static std::atomic<unsigned> counter{0};
     char temporary[600];
-    snprintf(temporary, sizeof temporary, "%s.%u.part", filePath, counter.fetch_add(1));
+    // Another copy of the program may fetch the same tile at the same time.
+    snprintf(temporary, sizeof temporary, "%s.%d-%u.part", filePath, static_cast<int>(getpid()), counter.fetch_add(1));
     FILE* file = fopen(temporary, "wb");
     if (!file)
         return DownloadFailed;

@@ -184,9 +184,12 @@ void FillEntry(int i, ID3D11ShaderResourceView* view, int width, int height, int
     e.gridSlot = slotIndex;
 }
 
-// The fetch proper, run under tile mutex 0.
-int FetchLocked(const char* host, int serverNumber, const char* fileName, const char* requestPath, int slotIndex,
-                int tileY, int tileX, int zoom)
+// The fetch proper. The download runs beside those of the other fetch
+// threads, so a server that trickles one tile holds up only that tile;
+// turning the file into a texture runs under tile mutex 0, one at a time on
+// the machine.
+int FetchToTexture(const char* host, int serverNumber, const char* fileName, const char* requestPath, int slotIndex,
+                   int tileY, int tileX, int zoom)
 {
     TileGridBank& bank = TileGridBanks[GetFillingTileBank()];
     TileGridSlot& slot = bank.slots[slotIndex];
@@ -219,23 +222,30 @@ int FetchLocked(const char* host, int serverNumber, const char* fileName, const 
             return result;
         }
     }
+    if (!LockTileMutex(TileMutexFetch)) {
+        if (Settings.DebugMode)
+            WriteLogF("Access denied: %s", fileName);
+        DropEntry(i, &slot);
+        slot.loaded = 1;
+        return DownloadFailed;
+    }
     int width = TileSize.load(), height = TileSize.load();
     ID3D11ShaderResourceView* view;
     if (IsOfflineMode() && HasLocalChartCoverage())
         view = LoadOfflineTexture(cachePath, fileName, requestPath, fromCache && isCache);
     else
         view = LoadCachedTexture(cachePath, fileName, fromCache, isCache, &width, &height);
-    if (!view) {
+    if (view) {
+        FillEntry(i, view, width, height, tileX, tileY, zoom, slotIndex);
+        slot.texture = i;
+        bank.tileScale = IsGridOverzoomed() ? GetGridTileScale() : 1.0f;
+        bank.localMapSet = 0;
+    } else {
         DropEntry(i, &slot);
-        slot.loaded = 1;
-        return DownloadFailed;
     }
-    FillEntry(i, view, width, height, tileX, tileY, zoom, slotIndex);
-    slot.texture = i;
     slot.loaded = 1;
-    bank.tileScale = IsGridOverzoomed() ? GetGridTileScale() : 1.0f;
-    bank.localMapSet = 0;
-    return DownloadDone;
+    UnlockTileMutex(TileMutexFetch);
+    return view ? DownloadDone : DownloadFailed;
 }
 
 // Z_X_Y.ext split out of a cache path; false when the name does not start
@@ -585,18 +595,14 @@ int LoadTile(const char* fileName, const char* host, int serverNumber, const cha
 int FetchTile(const char* host, int serverNumber, const char* fileName, const char* requestPath, int slot, int tileY,
               int tileX, int zoom)
 {
-    if (!LockTileMutex(TileMutexFetch)) {
-        if (Settings.DebugMode)
-            WriteLogF("Access denied: %s", fileName);
-        return DownloadFailed;
-    }
-    int result = FetchLocked(host, serverNumber, fileName, requestPath, slot, tileY, tileX, zoom);
-    UnlockTileMutex(TileMutexFetch);
-    return result;
+    return FetchToTexture(host, serverNumber, fileName, requestPath, slot, tileY, tileX, zoom);
 }
 
 bool SynthesizeOverzoomTile(const char* cachePath)
 {
+    // Two fetch threads may make the same parent for two of its quadrants.
+    static std::mutex Synthesizing;
+    std::lock_guard<std::mutex> hold(Synthesizing);
     return cachePath && SynthesizeAtDepth(cachePath, 0);
 }
 

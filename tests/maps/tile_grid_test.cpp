@@ -234,6 +234,36 @@ TEST_F(TileGridTest, GridsAreFetchedByTheSameFewThreadsNotOneATile)
     EXPECT_EQ(GetRunningFetchCount(), 0);
 }
 
+// A server that never answers one tile holds up that tile alone: the other
+// fetch threads download and show theirs meanwhile.
+TEST_F(TileGridTest, ASilentTileHoldsUpOnlyItself)
+{
+    ServeStreetTiles();
+    int cx = LonToTileX(10.0, 11, 4), cy = LatToTileY(53.6, 11, 4);
+    std::string silent = "/11/" + std::to_string(cx - 1) + "/" + std::to_string(cy - 1) + ".png";  // slot 0
+    server.Set(silent, HttpTestServer::Reply{200, "", HttpTestServer::Mode::Silent});
+    Settings.NrOfThreads = 4;
+    SetGridZoom(11);
+    auto job = std::async(std::launch::async, [] { return BuildTileGrid(53.6, 10.0, 3, 3); });
+    auto othersLoaded = [this] {
+        for (int i = 1; i < 9; i++)
+            if (!Filling().slots[i].loaded.load())
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 5000 && !othersLoaded(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(othersLoaded());
+    EXPECT_EQ(server.Requests(silent), 1);
+    EXPECT_FALSE(Filling().slots[0].loaded.load());
+    for (int i = 1; i < 9; i++)
+        EXPECT_GE(Filling().slots[i].texture.load(), 0) << i;
+    server.Stop();  // its connection closes: the silent tile fails
+    ASSERT_TRUE(job.get());
+    EXPECT_EQ(Filling().slots[0].loaded.load(), 1);
+    EXPECT_EQ(Filling().slots[0].texture.load(), -1);
+}
+
 TEST_F(TileGridTest, SwapShowsTheNewGridAndReusesItsTextures)
 {
     ServeStreetTiles();
