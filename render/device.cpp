@@ -5,6 +5,7 @@
 #include "render/layer_cache.h"
 
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "render/bitmap_fonts.h"
@@ -147,18 +148,25 @@ HRESULT CreateEffect(D3D_FEATURE_LEVEL level)
     char path[512 + 32];
     const char* name = level < D3D_FEATURE_LEVEL_9_2 ? "QRDLX_91.fxo" : "QRDLX30_11.fxo";
     std::snprintf(path, sizeof(path), "%s/System/%s", ProgramRoot, name);
+    // The program ends on a failure here with no more than "DirectX Error":
+    // the log says which file it was.
     uint32_t length = 0;
-    if (GetFileLength(path, &length) != 0 || length == 0)
+    FILE* file = GetFileLength(path, &length) == 0 && length > 0 ? OpenFile(path, "rb") : nullptr;
+    if (!file) {
+        WriteLogF("Effect file %s cannot be read", path);
         return -1;
-    FILE* file = OpenFile(path, "rb");
-    if (!file)
-        return -1;
+    }
     std::unique_ptr<char[]> bytes(new char[length]);
     size_t got = std::fread(bytes.get(), 1, length, file);
     std::fclose(file);
-    if (got != length)
+    if (got != length) {
+        WriteLogF("Effect file %s cannot be read", path);
         return -1;
-    return D3DX11CreateEffectFromMemory(bytes.get(), length, 0, RenderDevice.device, &RenderDevice.effect);
+    }
+    HRESULT hr = D3DX11CreateEffectFromMemory(bytes.get(), length, 0, RenderDevice.device, &RenderDevice.effect);
+    if (FAILED(hr))
+        WriteLogF("Effect file %s is damaged (%u bytes): no effect made of it", path, static_cast<unsigned>(length));
+    return hr;
 }
 
 void CreateRasterizerState()

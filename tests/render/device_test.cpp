@@ -1,5 +1,6 @@
 // The renderer's device: start-up and its failures, clearing, presenting,
 // the coordinate mappings.
+#include "platform/log.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -81,17 +82,29 @@ TEST(DeviceStart, MissingEffectFileFailsWithMinusOne)
     CleanupD3D();
 }
 
-TEST(DeviceStart, ForeignEffectFileFailsCreation)
+// A damaged effect file ends the program with no more than "DirectX Error":
+// the log names the file.
+TEST(DeviceStart, ATruncatedOrForeignEffectFileFailsCreationAndTheLogNamesIt)
 {
     TempFolder root;
+    WorkingFolder here{root.Path()};
+    LogDebugMode = true;
     MakeFolders(root / "System");
-    WriteFileText(root / "System/QRDLX30_11.fxo", std::string("DXBC\0\0\1\0compiled shader bytes", 29));
-    std::snprintf(ProgramRoot, sizeof(ProgramRoot), "%s", root.Path().c_str());
-    int result = InitD3D(nullptr);
-    EXPECT_NE(result, 0);
-    EXPECT_LT(result, 0);
-    EXPECT_EQ(RenderDevice.ready, 0);
-    CleanupD3D();
+    std::string effect = ReadFileText(std::string(TVL_ROOT_DIR) + "/System/QRDLX30_11.fxo");
+    ASSERT_GT(effect.size(), 100u);
+    for (const std::string& bytes :
+         {effect.substr(0, effect.size() / 2), std::string("DXBC\0\0\1\0compiled shader bytes", 29)}) {
+        WriteFileText(root / "System/QRDLX30_11.fxo", bytes);
+        std::snprintf(ProgramRoot, sizeof(ProgramRoot), "%s", root.Path().c_str());
+        int result = InitD3D(nullptr);
+        EXPECT_LT(result, 0);
+        EXPECT_EQ(RenderDevice.ready, 0);
+        CleanupD3D();
+        std::string log = ReadFileText(root / "Tervalingo.log");
+        EXPECT_NE(log.find("Effect file " + root / "System/QRDLX30_11.fxo is damaged"), std::string::npos) << log;
+        remove((root / "Tervalingo.log").c_str());
+    }
+    LogDebugMode = false;
 }
 
 class LargeWindowTest : public RenderTest {
