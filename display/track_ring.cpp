@@ -117,7 +117,8 @@ bool SaveTrackTo(const char* path)
 
 bool LoadTrackFrom(const char* path)
 {
-    FILE* f = std::fopen(path, "rb");
+    // A pipe in its place would hold the start for good.
+    FILE* f = IsPlainFile(path) ? std::fopen(path, "rb") : nullptr;
     if (!f)
         return false;
     std::vector<uint8_t> bytes(static_cast<size_t>(TrackFileSize) + 1);

@@ -97,12 +97,6 @@ int ReserveFreeEntry(int slot)
     return -1;
 }
 
-bool CacheFileExists(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool UsesHttps(int type)
 {
     return type == MapTypeTopo || (type == MapTypeSatellite && !IsMapQuestMode()) || IsStaticMapType(type);
@@ -203,7 +197,7 @@ int FetchToTexture(const char* host, int serverNumber, const char* fileName, con
     int type = GetJobTileType();
     char cachePath[600];
     MakeTileCachePath(fileName, type, cachePath, sizeof cachePath);
-    bool fromCache = CacheFileExists(cachePath);
+    bool fromCache = IsPlainFile(cachePath);
     bool isCache = true;
     if (!fromCache) {
         int result = DownloadTile(type, host, serverNumber, fileName, requestPath, cachePath);
@@ -503,7 +497,7 @@ bool IsCachedTilePath(const char* path, const std::string& cacheFolder, const st
 
 void FallbackPicturePath(const char* name, char* out, size_t size)
 {
-    if (CacheFileExists(name)) {
+    if (IsPlainFile(name)) {
         snprintf(out, size, "%s", name);
         return;
     }

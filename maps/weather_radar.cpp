@@ -102,12 +102,6 @@ void FrameFolder(int64_t frame, char* out, size_t size)
     snprintf(out, size, "%s/%lld", radar, static_cast<long long>(frame));
 }
 
-bool IsFile(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The slot's texture from a picture file; false when it does not decode.
 bool LoadInto(SpriteSlot* slot, const char* path)
 {
@@ -142,7 +136,7 @@ FIBITMAP* ProbeImage(int64_t frame, int zoom)
     char folder[600], path[700];
     FrameFolder(frame, folder, sizeof folder);
     snprintf(path, sizeof path, "%s/%d_%d_%d.png", folder, zoom, p.tileX, p.tileY);
-    if (IsFile(path) && ImageFileFitsTextureLimit(path, TVL_MAX_TILE_SIDE))
+    if (IsPlainFile(path) && ImageFileFitsTextureLimit(path, TVL_MAX_TILE_SIDE))
         p.image = FreeImage_Load(FIF_PNG, path, 0);
     p.loadedFrame = frame;
     p.loadedZoom = zoom;
@@ -257,7 +251,7 @@ int FetchRadarTile(int slotIndex)
     SpriteSlot& slot = RadarTileTexture[bank][slotIndex];
     ReleaseSpriteSlot(&slot);
     int result = DownloadDone;
-    if (!IsFile(path)) {
+    if (!IsPlainFile(path)) {
         char host[256], url[256], request[400];
         GetTileServiceUrl(TileUrl::LuckRainServer, host, sizeof host);
         GetTileServiceUrl(TileUrl::LuckyRainUrl, url, sizeof url);
@@ -417,7 +411,7 @@ void DeleteFilesInFolder(const char* folder)
     while (dirent* entry = readdir(dir)) {
         char path[1200];
         snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
-        if (IsFile(path))
+        if (IsPlainFile(path))
             remove(path);
     }
     closedir(dir);

@@ -348,6 +348,12 @@ bool ReplaceFileContents(const char* path, const void* data, size_t size, void (
     return FinishReplacement(fd, temp, target, written, errno, beforeRename);
 }
 
+bool IsPlainFile(const char* path)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsReplaceableFile(const char* path)
 {
     std::string target;
@@ -444,12 +450,15 @@ int GetFileLength(const char* path, uint32_t* length)
     *length = 0;
     if (!path)
         return -1;
-    FILE* file = OpenFile(path, "rb");
-    if (!file)
+    char resolved[PathBufferSize];
+    Resolve(path, resolved);
+    // Opened without waiting: a pipe in the file's place would wait for a writer.
+    int fd = open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return -1;
     struct stat st;
-    bool ok = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
-    fclose(file);
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
     if (!ok)
         return -1;
     // Larger files than the 32-bit length can tell are reported at its limit.

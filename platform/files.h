@@ -75,6 +75,9 @@ bool ReplaceFileByPrinting(const char* path, const std::function<bool(FILE*)>& p
 // in path's place: flushed, then renamed. False removes the temporary and
 // keeps path as it was.
 bool CommitReplacementFile(const char* tempPath, const char* path);
+// Whether path, as given, names a regular file, itself or through symbolic
+// links (not a folder, a device or a pipe, which a read would wait on).
+bool IsPlainFile(const char* path);
 // Whether path names nothing yet or, itself or through symbolic links, a
 // regular file: what the writers above and a database may replace or write
 // in place. False writes a log line.

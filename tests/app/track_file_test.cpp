@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,6 +208,21 @@ TEST_F(TrackFileTest, MissingFileLeavesTheTrackAlone)
     EXPECT_FALSE(LoadTrackFrom((folder / "none.bin").c_str()));
     EXPECT_EQ(TrackPointCount(), 4);
     EXPECT_FALSE(SaveTrackTo((folder / "no/such/track.bin").c_str()));
+}
+
+// track.bin a link to a pipe: the start does not wait on it for a writer,
+// the end does not put a file in its place.
+TEST_F(TrackFileTest, ALinkToAPipeIsNeitherReadNorReplaced)
+{
+    std::string pipe = folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(pipe.c_str(), path.c_str()), 0);
+    Fill(4);
+    EXPECT_FALSE(LoadTrackFrom(path.c_str()));
+    EXPECT_EQ(TrackPointCount(), 4);
+    EXPECT_FALSE(SaveTrackTo(path.c_str()));
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
 }  // namespace

@@ -250,6 +250,11 @@ TEST_F(FilesTest, AWriteToAnythingButARegularFileIsRefused)
         EXPECT_TRUE(S_ISLNK(st.st_mode));
     }
     EXPECT_NE(access((folder / "nowhere").c_str(), F_OK), 0);
+    // Nor does a read wait on the pipe for a writer.
+    uint32_t length = 1;
+    EXPECT_EQ(GetFileLength((folder / "Plovik.ini").c_str(), &length), -1);
+    EXPECT_EQ(length, 0u);
+    EXPECT_FALSE(IsPlainFile((folder / "Plovik.ini").c_str()));
     // A device is only asked about: a write could destroy it were it taken.
     ASSERT_EQ(symlink("/dev/null", (folder / "null").c_str()), 0);
     EXPECT_FALSE(IsReplaceableFile((folder / "null").c_str()));
