@@ -242,6 +242,7 @@ TEST_F(TileGridTest, ASilentTileHoldsUpOnlyItself)
     int cx = LonToTileX(10.0, 11, 4), cy = LatToTileY(53.6, 11, 4);
     std::string silent = "/11/" + std::to_string(cx - 1) + "/" + std::to_string(cy - 1) + ".png";  // slot 0
     server.Set(silent, HttpTestServer::Reply{200, "", HttpTestServer::Mode::Silent});
+    SetNetworkTimeoutMs(60000);  // it ends only when the server goes
     Settings.NrOfThreads = 4;
     SetGridZoom(11);
     auto job = std::async(std::launch::async, [] { return BuildTileGrid(53.6, 10.0, 3, 3); });
