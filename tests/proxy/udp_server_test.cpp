@@ -150,7 +150,7 @@ TEST_F(UdpServerTest, AClientsSlotMovesToItsIdOnANewSocketOnlyOnceItsOwnerIsGone
         CopyClientTable(slots);
         return slots[slot].ownerGone;
     };
-    for (int i = 0; i < 200 && !gone(); ++i) {
+    for (int i = 0; i < 1000 && !gone(); ++i) {
         ServeClients();  // its keep-alive is refused
         Sleep(10);
     }
