@@ -205,7 +205,7 @@ void FormatNearestValues(char* out, size_t size, const char* icao, int32_t eleva
     int hours = static_cast<int>(minutes / 60);
     int rest = static_cast<int>(minutes - 60 * hours);
     double metres = std::isfinite(runwayMetres) ? std::clamp(runwayMetres, 0.0, 1.0e6) : 0.0;
-    char length[16];
+    char length[24];
     // Rounded to the foot as the airport information box rounds it: one
     // runway reads one length.
     std::snprintf(length, sizeof length, "%ld", std::lround(metres * FeetPerMetre7));
