@@ -257,6 +257,49 @@ struct BilinearFour {
     }
 };
 
+// Whether opaque pictures are copied eight pixels a step in 256-bit lanes:
+// on processors that have them (AVX2), unless tests turn it off.
+const bool kWideLanes = __builtin_cpu_supports("avx2");
+std::atomic<bool> g_wideLanes{true};
+
+// CopyBilinearOneToOne eight pixels a step, BilinearFour's arithmetic in
+// 256-bit lanes: the same words. n at least 8; the last eight are done
+// again from n - 8 (the words before written as they were).
+__attribute__((target("avx2"))) void CopyBilinearOneToOneEight(uint32_t* dst, int n, const uint32_t* top,
+                                                               const uint32_t* bottom, uint32_t fx, uint32_t fy)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i up = _mm256_set1_epi16(static_cast<short>(256 - fy)), down = _mm256_set1_epi16(static_cast<short>(fy));
+    const __m256i left = _mm256_set1_epi16(static_cast<short>(256 - fx)), right = _mm256_set1_epi16(static_cast<short>(fx));
+    for (int k = 0;; k += 8) {
+        if (k + 8 > n) {
+            if (k == n)
+                return;
+            k = n - 8;
+        }
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k + 1));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k + 1));
+        // Pixels 0, 1 | 4, 5 in lo, 2, 3 | 6, 7 in hi: down, then across.
+        const __m256i l0 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t0, zero), up),
+                                                               _mm256_mullo_epi16(_mm256_unpacklo_epi8(b0, zero), down)),
+                                              8);
+        const __m256i l1 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t0, zero), up),
+                                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(b0, zero), down)),
+                                              8);
+        const __m256i r0 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t1, zero), up),
+                                                               _mm256_mullo_epi16(_mm256_unpacklo_epi8(b1, zero), down)),
+                                              8);
+        const __m256i r1 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t1, zero), up),
+                                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(b1, zero), down)),
+                                              8);
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l0, left), _mm256_mullo_epi16(r0, right)), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l1, left), _mm256_mullo_epi16(r1, right)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_packus_epi16(lo, hi));
+    }
+}
+
 // Bilinear samples of n pixels one texel apart along one pair of texel rows
 // (a map tile drawn at its own size): the fractions are the same for every
 // pixel, so four pixels go at a time, with the arithmetic of BilinearPair
@@ -265,6 +308,10 @@ struct BilinearFour {
 void CopyBilinearOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fx,
                           uint32_t fy)
 {
+    if (n >= 8 && kWideLanes && g_wideLanes.load(std::memory_order_relaxed)) {
+        CopyBilinearOneToOneEight(dst, n, top, bottom, fx, fy);
+        return;
+    }
     const BilinearFour bilinear(fx, fy);
     int k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -514,11 +561,6 @@ RASTER_INLINE __m128i AcrossPair(__m128i v0, uint32_t fx0Offset, __m128i v1, uin
     const __m128i p1 = _mm_mullo_epi16(v1, _mm_load_si128(reinterpret_cast<const __m128i*>(across + fx1Offset)));
     return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)), 8);
 }
-
-// Whether CopyBilinear takes eight pixels a step in 256-bit lanes: on
-// processors that have them (AVX2), unless tests turn it off.
-const bool kWideLanes = __builtin_cpu_supports("avx2");
-std::atomic<bool> g_wideLanes{true};
 
 // Functions of 256-bit lanes, inlined into CopyBilinearEight alone.
 #define WIDE_LANES __attribute__((target("avx2"))) inline __attribute__((always_inline))
