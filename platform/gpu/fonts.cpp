@@ -752,7 +752,40 @@ void DrawOrQueueBlock(ID3D11DeviceContext* context, TextTarget& t, const Resolve
 // size, blend the source words kept the second time instead of being laid
 // out and their glyphs' coverage blended again: the same words blended the
 // same way. GUI thread.
-SourceMemo g_textMemo;
+// Never destroyed: texts queued among a target's draws may let go of it
+// as the renderer goes, after the statics.
+SourceMemo& g_textMemo = *new SourceMemo;
+
+// Remembered texts' words waiting among the draws for a target: the memo
+// keeps their entries while any wait. GUI thread.
+int g_heldTexts = 0;
+
+class QueuedKeptText final : public RasterRowDraw {
+public:
+    QueuedKeptText(const KeptSources& kept, int x0, int y0, int x1, int y1) : kept_(kept)
+    {
+        row0 = y0;
+        row1 = y1;
+        col0 = x0;
+        col1 = x1;
+        pixels = static_cast<double>(kept.words.size());
+        g_heldTexts++;
+        g_textMemo.Hold();
+    }
+    ~QueuedKeptText() override
+    {
+        if (--g_heldTexts == 0)
+            g_textMemo.Release();
+    }
+    QueuedKeptText(const QueuedKeptText&) = delete;
+    QueuedKeptText& operator=(const QueuedKeptText&) = delete;
+
+    // Every segment is text's, blended straight.
+    void Rows(const RasterSurface& target, int y0, int y1) const override { BlendKeptRows(kept_, target, y0, y1); }
+
+private:
+    const KeptSources& kept_;
+};
 
 // What makes a text's source words: the font, size, text, flags, layout
 // box, colour, the map onto the target and its writable pixels.
@@ -844,8 +877,6 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
         queueFresh();
         return;
     }
-    if (context)
-        context->Flush();
     if (!e->kept) {
         TextTarget scratch = t;
         scratch.texels = g_textMemo.Scratch(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
@@ -854,9 +885,13 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
             DrawBlock(scratch, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
                       d.colour, &e->sources);
         g_keepingTextSources = false;
+        for (KeptSegment& s : e->sources.segments)
+            s.straight = true;
         OrderKeptRows(&e->sources);
         g_textMemo.Kept(e);
     }
+    if (e->sources.segments.empty())
+        return;
     int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (const KeptSegment& s : e->sources.segments) {
         x0 = std::min(x0, s.x);
@@ -864,6 +899,12 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
         y0 = std::min(y0, s.y);
         y1 = std::max(y1, s.y + 1);
     }
+    // Blended in its place among the draws waiting for the target (shared
+    // among the raster threads), or now, after them.
+    if (context && GpuQueueRowDraw(context, std::make_unique<QueuedKeptText>(e->sources, x0, y0, x1, y1)))
+        return;
+    if (context)
+        context->Flush();
     GpuNoteDirectWrite(context, x0, y0, x1, y1);
     BlendKeptSources(e->sources, RasterSurface{t.texels, t.width, t.height, t.width}, true, nullptr);
 }
