@@ -262,13 +262,26 @@ struct BilinearFour {
 const bool kWideLanes = __builtin_cpu_supports("avx2");
 std::atomic<bool> g_wideLanes{true};
 
+// Functions of 256-bit lanes, inlined into the functions that have them.
+#define WIDE_LANES __attribute__((target("avx2"))) inline __attribute__((always_inline))
+
+// BilinearFour's step down in 256-bit lanes: the texels of t and b (a row
+// and the one below) widened, lo: 0, 1 | 4, 5, or hi: 2, 3 | 6, 7.
+template <bool Lo>
+WIDE_LANES __m256i EightDown(__m256i t, __m256i b, __m256i up, __m256i down)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i tw = Lo ? _mm256_unpacklo_epi8(t, zero) : _mm256_unpackhi_epi8(t, zero);
+    const __m256i bw = Lo ? _mm256_unpacklo_epi8(b, zero) : _mm256_unpackhi_epi8(b, zero);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(tw, up), _mm256_mullo_epi16(bw, down)), 8);
+}
+
 // CopyBilinearOneToOne eight pixels a step, BilinearFour's arithmetic in
 // 256-bit lanes: the same words. n at least 8; the last eight are done
 // again from n - 8 (the words before written as they were).
 __attribute__((target("avx2"))) void CopyBilinearOneToOneEight(uint32_t* dst, int n, const uint32_t* top,
                                                                const uint32_t* bottom, uint32_t fx, uint32_t fy)
 {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i up = _mm256_set1_epi16(static_cast<short>(256 - fy)), down = _mm256_set1_epi16(static_cast<short>(fy));
     const __m256i left = _mm256_set1_epi16(static_cast<short>(256 - fx)), right = _mm256_set1_epi16(static_cast<short>(fx));
     for (int k = 0;; k += 8) {
@@ -282,18 +295,8 @@ __attribute__((target("avx2"))) void CopyBilinearOneToOneEight(uint32_t* dst, in
         const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k + 1));
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k + 1));
         // Pixels 0, 1 | 4, 5 in lo, 2, 3 | 6, 7 in hi: down, then across.
-        const __m256i l0 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t0, zero), up),
-                                                               _mm256_mullo_epi16(_mm256_unpacklo_epi8(b0, zero), down)),
-                                              8);
-        const __m256i l1 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t0, zero), up),
-                                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(b0, zero), down)),
-                                              8);
-        const __m256i r0 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t1, zero), up),
-                                                               _mm256_mullo_epi16(_mm256_unpacklo_epi8(b1, zero), down)),
-                                              8);
-        const __m256i r1 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t1, zero), up),
-                                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(b1, zero), down)),
-                                              8);
+        const __m256i l0 = EightDown<true>(t0, b0, up, down), l1 = EightDown<false>(t0, b0, up, down);
+        const __m256i r0 = EightDown<true>(t1, b1, up, down), r1 = EightDown<false>(t1, b1, up, down);
         const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l0, left), _mm256_mullo_epi16(r0, right)), 8);
         const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l1, left), _mm256_mullo_epi16(r1, right)), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_packus_epi16(lo, hi));
@@ -561,9 +564,6 @@ RASTER_INLINE __m128i AcrossPair(__m128i v0, uint32_t fx0Offset, __m128i v1, uin
     const __m128i p1 = _mm_mullo_epi16(v1, _mm_load_si128(reinterpret_cast<const __m128i*>(across + fx1Offset)));
     return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)), 8);
 }
-
-// Functions of 256-bit lanes, inlined into CopyBilinearEight alone.
-#define WIDE_LANES __attribute__((target("avx2"))) inline __attribute__((always_inline))
 
 // v, v + d, ... v + 7 d in 32-bit lanes.
 WIDE_LANES __m256i EightSteps(int64_t v, int64_t d)

@@ -199,9 +199,9 @@ void RasterizeOneByOne(bool on);
 void RasterizeTexturedPixelByPixel(bool on);
 bool RasterizingTexturedPixelByPixel();
 
-// Spans of a turned opaque picture eight pixels a step where the processor
-// has 256-bit lanes (on unless turned off; tests compare both): whether it
-// has them.
+// Opaque pictures copied eight pixels a step where the processor has
+// 256-bit lanes (on unless turned off; tests compare both): whether it has
+// them.
 bool RasterUseWideLanes(bool on);
 
 // The terrain program's pixels (terrain_pixels.cpp): fills n pixels of dst
