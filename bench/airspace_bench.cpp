@@ -357,8 +357,9 @@ void BM_AirwayLayerFreshDraw(benchmark::State& state)
 }
 BENCHMARK(BM_AirwayLayerFreshDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The frame that keeps the layer: each iteration turns the map to a new
-// angle (one fresh draw, not timed), then draws the same view again, timed:
+// The frame that keeps the layer: each iteration waits for the keeping of
+// the last, turns the map to a new angle (one fresh draw, not timed), then
+// draws the same view again, timed:
 // the layer's inputs held from the frame before, so this frame keeps it.
 // Real time of that frame alone; "cpu_ms" counts every thread meanwhile,
 // "thread_ms" the frame's own thread (all of the frame's work with one
@@ -372,6 +373,9 @@ void KeepFrame(benchmark::State& state, bool airways)
     FlyingMap map(false);
     double cpu = 0, thread = 0;
     for (auto _ : state) {
+        // A view change after the keeping of the last one is done, as a
+        // pilot's pans and zooms come.
+        FinishLayerKeeping();
         map.Turn();
         DrawLayerFrame(airways, map.angle);
         const double r0 = bench::RealMs(), c0 = bench::ProcessMs(), t0 = bench::ThreadMs();
