@@ -20,8 +20,8 @@
 // threads and the layers' keeper). Targets: a view's load within 50 ms;
 // 500 airspaces drawn afresh within 8 ms on one core and 3 ms on 4 raster
 // threads (cairo, the same strokes aliased: 33 ms), the airways within 4 ms
-// on one core (TVL_RASTER_THREADS=1 measures one core). "--count-frames
-// airspaces|airways N" draws N fresh frames each followed by its keep frame.
+// on one core (TVL_RASTER_THREADS=1 measures one core). "--count-frames" and
+// "--count-still" draw frames for instruction counts from outside (main).
 #include "app/program_root.h"
 #include "config/settings.h"
 #include "display/airspace_layers.h"
@@ -357,8 +357,9 @@ void BM_AirwayLayerFreshDraw(benchmark::State& state)
 }
 BENCHMARK(BM_AirwayLayerFreshDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The frame that keeps the layer: each iteration turns the map to a new
-// angle (one fresh draw, not timed), then draws the same view again, timed:
+// The frame that keeps the layer: each iteration waits for the keeping of
+// the last, turns the map to a new angle (one fresh draw, not timed), then
+// draws the same view again, timed:
 // the layer's inputs held from the frame before, so this frame keeps it.
 // Real time of that frame alone; "cpu_ms" counts every thread meanwhile,
 // "thread_ms" the frame's own thread (all of the frame's work with one
@@ -372,6 +373,9 @@ void KeepFrame(benchmark::State& state, bool airways)
     FlyingMap map(false);
     double cpu = 0, thread = 0;
     for (auto _ : state) {
+        // A view change after the keeping of the last one is done, as a
+        // pilot's pans and zooms come.
+        FinishLayerKeeping();
         map.Turn();
         DrawLayerFrame(airways, map.angle);
         const double r0 = bench::RealMs(), c0 = bench::ProcessMs(), t0 = bench::ThreadMs();
@@ -402,48 +406,56 @@ BENCHMARK(BM_AirwayLayerKeepFrame)->Unit(benchmark::kMillisecond)->UseManualTime
 // then write back what it left. Each iteration a new view; counters: the
 // first frame, the worst of the other 39 and their ratio (target: at most
 // 1.5), in real time and in the frame's thread's processor time ("thread_"),
-// which a loaded machine does not stretch; "cpu_ms" every thread's time
-// over the 40 frames. Three iterations whatever --benchmark_min_time says.
+// which a loaded machine stretches less; "median_" the worst over the 39 of
+// each frame's median over the iterations, which a stall of the machine in
+// one iteration does not make (a frame that is slow every time still
+// shows); "cpu_ms" every thread's time over the 40 frames. Five iterations
+// whatever --benchmark_min_time says.
 void StillFrames(benchmark::State& state, bool airways)
 {
     if (!PrepareLayers()) {
         state.SkipWithError("no layers");
         return;
     }
+    constexpr int Frames = 40;
     FlyingMap map(false);
-    double fresh = 0, worst = 0, ratio = 0, cpu = 0, threadFresh = 0, threadWorst = 0, threadRatio = 0;
+    double cpu = 0, worst = 0, ratio = 0, threadWorst = 0, threadRatio = 0;
+    std::vector<std::vector<double>> real(Frames), thread(Frames);
     for (auto _ : state) {
         map.Turn();
-        double first = 0, most = 0, threadFirst = 0, threadMost = 0;
+        double most = 0, threadMost = 0;
         const double c0 = bench::ProcessMs();
-        for (int k = 0; k < 40; k++) {
+        for (int k = 0; k < Frames; k++) {
             const double r0 = bench::RealMs(), t0 = bench::ThreadMs();
             DrawLayerFrame(airways, map.angle);
-            const double ms = bench::RealMs() - r0, threadMs = bench::ThreadMs() - t0;
-            if (k == 0) {
-                first = ms;
-                threadFirst = threadMs;
-            } else {
-                most = std::max(most, ms);
-                threadMost = std::max(threadMost, threadMs);
+            real[k].push_back(bench::RealMs() - r0);
+            thread[k].push_back(bench::ThreadMs() - t0);
+            if (k > 0) {
+                most = std::max(most, real[k].back());
+                threadMost = std::max(threadMost, thread[k].back());
             }
         }
         cpu += bench::ProcessMs() - c0;
-        fresh += first;
         worst = std::max(worst, most);
-        ratio = std::max(ratio, most / first);
-        threadFresh += threadFirst;
+        ratio = std::max(ratio, most / real[0].back());
         threadWorst = std::max(threadWorst, threadMost);
-        threadRatio = std::max(threadRatio, threadMost / threadFirst);
+        threadRatio = std::max(threadRatio, threadMost / thread[0].back());
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["fresh_ms"] = fresh / n;
+    double medianWorst = 0, threadMedianWorst = 0;
+    for (int k = 1; k < Frames; k++) {
+        medianWorst = std::max(medianWorst, bench::Median(real[k]));
+        threadMedianWorst = std::max(threadMedianWorst, bench::Median(thread[k]));
+    }
+    const double fresh = bench::Median(real[0]), threadFresh = bench::Median(thread[0]);
+    state.counters["fresh_ms"] = fresh;
     state.counters["worst_ms"] = worst;
     state.counters["worst_per_fresh"] = ratio;
-    state.counters["thread_fresh_ms"] = threadFresh / n;
+    state.counters["median_worst_per_fresh"] = medianWorst / fresh;
+    state.counters["thread_fresh_ms"] = threadFresh;
     state.counters["thread_worst_ms"] = threadWorst;
     state.counters["thread_worst_per_fresh"] = threadRatio;
-    state.counters["cpu_ms"] = cpu / n;
+    state.counters["thread_median_worst_per_fresh"] = threadMedianWorst / threadFresh;
+    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
     CountLayer(state, airways);
 }
 
@@ -451,13 +463,13 @@ void BM_AirspaceLayerStillFrames(benchmark::State& state)
 {
     StillFrames(state, false);
 }
-BENCHMARK(BM_AirspaceLayerStillFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AirspaceLayerStillFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_AirwayLayerStillFrames(benchmark::State& state)
 {
     StillFrames(state, true);
 }
-BENCHMARK(BM_AirwayLayerStillFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AirwayLayerStillFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 #ifdef TVL_CAIRO_ANCHOR
 // The anchor: cairo's strokes of the same outlines into a 1920 x 1080
@@ -715,6 +727,30 @@ __attribute__((noipa)) void CountedKeepFrame(bool airways, float angle)
     DrawLayerFrame(airways, angle);
 }
 
+// A still view's forty frames after a turn, each a call of its own (for a
+// count of each from outside, e.g. callgrind --dump-after=*CountedStillFrame*).
+__attribute__((noipa)) void CountedStillFrame(bool airways, float angle)
+{
+    DrawLayerFrame(airways, angle);
+}
+
+int CountStillFrames(bool airways, int n)
+{
+    if (!PrepareLayers())
+        return 1;
+    FlyingMap map(false);
+    for (int k = 0; k < 2; k++) // the labels' fonts laid out
+        DrawLayerFrame(airways, map.angle);
+    FinishLayerKeeping();
+    for (int k = 0; k < n; k++) {
+        map.Turn();
+        for (int frame = 0; frame < 40; frame++)
+            CountedStillFrame(airways, map.angle);
+        FinishLayerKeeping();
+    }
+    return 0;
+}
+
 int CountFrames(bool airways, int n)
 {
     if (!PrepareLayers())
@@ -734,12 +770,15 @@ int CountFrames(bool airways, int n)
 }  // namespace
 
 // "--count-frames airspaces|airways N" only draws N fresh frames each
-// followed by its keep frame (for instruction counts from outside).
+// followed by its keep frame, "--count-still airspaces|airways N" N times
+// forty still frames after a turn (for instruction counts from outside).
 int main(int argc, char** argv)
 {
     for (int i = 1; i + 2 < argc; i++)
         if (std::strcmp(argv[i], "--count-frames") == 0)
             return CountFrames(std::strcmp(argv[i + 1], "airways") == 0, std::atoi(argv[i + 2]));
+        else if (std::strcmp(argv[i], "--count-still") == 0)
+            return CountStillFrames(std::strcmp(argv[i + 1], "airways") == 0, std::atoi(argv[i + 2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

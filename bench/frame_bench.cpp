@@ -28,8 +28,8 @@
 // run, and the summary prints the ratio (target: ours at most 110 us of
 // processor time on one thread, at least 4 times pixman's speed).
 // "--png PATH" writes the reference frame for a person to look at;
-// "--frames N" only draws the moving frame N times (for counting
-// instructions from outside).
+// "--frames N" only draws the moving frame N times, "--tiles N" only N
+// turned tiles of 256 (for counting instructions from outside).
 #include "config/layout_tables.h"
 #include "app/program_calls.h"
 #include "app/program_root.h"
@@ -568,8 +568,10 @@ int main(int argc, char** argv)
 {
     RegisterProgramCalls();
     const char* png = nullptr;
-    int frames = -1;
+    int frames = -1, tiles = -1;
     for (int i = 1; i + 1 < argc; i++) {
+        if (std::strcmp(argv[i], "--tiles") == 0)
+            tiles = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--png") == 0)
             png = argv[i + 1];
         if (std::strcmp(argv[i], "--frames") == 0)
@@ -578,6 +580,13 @@ int main(int argc, char** argv)
     if (!SetUpScene(g_scene)) {
         std::fprintf(stderr, "frame_bench: the renderer did not start\n");
         return 1;
+    }
+    if (tiles >= 0) {
+        TurnedTile tile(256);
+        for (int i = 0; i < tiles; i++)
+            tile.Draw();
+        TearDownScene(g_scene);
+        return 0;
     }
     if (frames >= 0) {
         for (int i = 0; i < frames; i++)

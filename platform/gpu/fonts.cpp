@@ -270,8 +270,9 @@ void ClipTo(TextTarget& t, const FW1_RECTF* clip)
 std::atomic<bool> g_plainGlyphs{false};
 
 // While a text's source words are being kept (a scratch target, see
-// DrawKeptText), each pixel gets the word it would blend. GUI thread.
-bool g_keepingTextSources = false;
+// DrawKeptText and LayerText), each pixel gets the word it would blend. The
+// thread's own: the layers' keeper samples texts while frames are drawn.
+thread_local bool g_keepingTextSources = false;
 
 inline __attribute__((always_inline)) void BlendCoverage(uint32_t* dst, uint32_t colour, uint32_t coverage)
 {
@@ -617,13 +618,11 @@ void DrawBlock(TextTarget& t, const ResolvedFont& font, float size, TextBlock& b
         DrawPlaced(t, p, colour, keep);
 }
 
-// A block's glyphs waiting among the draws for the target (the glyph
-// images copied: the batch may be drawn after the cache changes), drawn a
-// band of rows at a time, each row as DrawBlock draws it.
-class QueuedText final : public RasterRowDraw {
+// Placed glyphs whose images are copied: they are drawn after the glyph
+// cache may have changed.
+class CopiedGlyphs {
 public:
-    QueuedText(const TextTarget& t, uint32_t colour, const std::vector<GlyphOnTarget>& placed)
-        : t_(t), colour_(colour), placed_(placed)
+    explicit CopiedGlyphs(const std::vector<GlyphOnTarget>& placed) : placed_(placed)
     {
         size_t bytes = 0;
         for (const GlyphOnTarget& p : placed_)
@@ -631,8 +630,6 @@ public:
         coverage_.resize(bytes);
         images_.reserve(placed_.size());
         size_t at = 0;
-        row0 = col0 = INT32_MAX;
-        row1 = col1 = INT32_MIN;
         for (GlyphOnTarget& p : placed_) {
             GlyphImage copy = *p.g;
             const size_t n = static_cast<size_t>(copy.width) * static_cast<size_t>(copy.height);
@@ -642,12 +639,35 @@ public:
             at += n;
             images_.push_back(copy);
             p.g = &images_.back();
+        }
+    }
+    CopiedGlyphs(const CopiedGlyphs&) = delete;
+    CopiedGlyphs& operator=(const CopiedGlyphs&) = delete;
+    const std::vector<GlyphOnTarget>& Placed() const { return placed_; }
+
+private:
+    std::vector<GlyphOnTarget> placed_;
+    std::vector<GlyphImage> images_;
+    std::vector<uint8_t> coverage_;
+};
+
+// A block's glyphs waiting among the draws for the target, drawn a band of
+// rows at a time, each row as DrawBlock draws it.
+class QueuedText final : public RasterRowDraw {
+public:
+    QueuedText(const TextTarget& t, uint32_t colour, const std::vector<GlyphOnTarget>& placed)
+        : t_(t), colour_(colour), glyphs_(placed)
+    {
+        row0 = col0 = INT32_MAX;
+        row1 = col1 = INT32_MIN;
+        for (const GlyphOnTarget& p : glyphs_.Placed()) {
+            const GlyphImage& g = *p.g;
             int ya = 0, yb = 0, xa = 0, xb = 0;
             if (p.blit) {
-                xa = std::max(p.left, t.x0), xb = std::min(p.left + copy.width, t.x1);
-                ya = std::max(p.top, t.y0), yb = std::min(p.top + copy.height, t.y1);
+                xa = std::max(p.left, t.x0), xb = std::min(p.left + g.width, t.x1);
+                ya = std::max(p.top, t.y0), yb = std::min(p.top + g.height, t.y1);
             } else {
-                const SampleBox b = BoxOnTarget(t, copy, p.gx, p.gy);
+                const SampleBox b = BoxOnTarget(t, g, p.gx, p.gy);
                 xa = b.xa, xb = b.xb, ya = b.ya, yb = b.yb;
             }
             if (xa < xb && ya < yb) {
@@ -669,16 +689,42 @@ public:
         band.y1 = std::min(t_.y1, y1);
         if (band.y0 >= band.y1)
             return;
-        for (const GlyphOnTarget& p : placed_)
+        for (const GlyphOnTarget& p : glyphs_.Placed())
             DrawPlaced(band, p, colour_, nullptr);
     }
 
 private:
     TextTarget t_;
     uint32_t colour_;
-    std::vector<GlyphOnTarget> placed_;
-    std::vector<GlyphImage> images_;
-    std::vector<uint8_t> coverage_;
+    CopiedGlyphs glyphs_;
+};
+
+// A text of a layer being kept, laid out on the frame's thread onto the
+// keeper's scratch surface (t without texels) and sampled by the keeper,
+// glyph by glyph, as DrawBlock samples it.
+class LayerText final : public GpuKeptLayer::Text {
+public:
+    LayerText(const TextTarget& t, uint32_t colour, const std::vector<GlyphOnTarget>& placed)
+        : t_(t), colour_(colour), glyphs_(placed)
+    {
+    }
+
+    void Take(uint32_t* scratch, int width, int height, KeptSources* out) const override
+    {
+        TextTarget t = t_;
+        if (width != t.width || height != t.height)
+            return;
+        t.texels = scratch;
+        g_keepingTextSources = true;
+        for (const GlyphOnTarget& p : glyphs_.Placed())
+            DrawPlaced(t, p, colour_, out);
+        g_keepingTextSources = false;
+    }
+
+private:
+    TextTarget t_;
+    uint32_t colour_;
+    CopiedGlyphs glyphs_;
 };
 
 // Draws a laid-out block, or queues it among the draws waiting for the
@@ -706,7 +752,40 @@ void DrawOrQueueBlock(ID3D11DeviceContext* context, TextTarget& t, const Resolve
 // size, blend the source words kept the second time instead of being laid
 // out and their glyphs' coverage blended again: the same words blended the
 // same way. GUI thread.
-SourceMemo g_textMemo;
+// Never destroyed: texts queued among a target's draws may let go of it
+// as the renderer goes, after the statics.
+SourceMemo& g_textMemo = *new SourceMemo;
+
+// Remembered texts' words waiting among the draws for a target: the memo
+// keeps their entries while any wait. GUI thread.
+int g_heldTexts = 0;
+
+class QueuedKeptText final : public RasterRowDraw {
+public:
+    QueuedKeptText(const KeptSources& kept, int x0, int y0, int x1, int y1) : kept_(kept)
+    {
+        row0 = y0;
+        row1 = y1;
+        col0 = x0;
+        col1 = x1;
+        pixels = static_cast<double>(kept.words.size());
+        g_heldTexts++;
+        g_textMemo.Hold();
+    }
+    ~QueuedKeptText() override
+    {
+        if (--g_heldTexts == 0)
+            g_textMemo.Release();
+    }
+    QueuedKeptText(const QueuedKeptText&) = delete;
+    QueuedKeptText& operator=(const QueuedKeptText&) = delete;
+
+    // Every segment is text's, blended straight.
+    void Rows(const RasterSurface& target, int y0, int y1) const override { BlendKeptRows(kept_, target, y0, y1); }
+
+private:
+    const KeptSources& kept_;
+};
 
 // What makes a text's source words: the font, size, text, flags, layout
 // box, colour, the map onto the target and its writable pixels.
@@ -726,64 +805,50 @@ void AddKeyBytes(std::string& key, const T& value)
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// The words of segments first on moved by (-margin, -margin) and cut to
-// [x0, x1) x [y0, y1), into out.
-void MoveTextWords(const KeptSources& from, size_t first, int margin, int x0, int y0, int x1, int y1, KeptSources* out)
-{
-    for (size_t k = first; k < from.segments.size(); k++) {
-        const KeptSegment& s = from.segments[k];
-        const int y = s.y - margin, x = s.x - margin;
-        const int a = std::max(x, x0), b = std::min(x + s.n, x1);
-        if (y < y0 || y >= y1 || a >= b)
-            continue;
-        KeptSegment moved{y, a, b - a, static_cast<uint32_t>(out->words.size()), s.opaque};
-        out->segments.push_back(moved);
-        const uint32_t* w = from.words.data() + s.first + (a - x);
-        out->words.insert(out->words.end(), w, w + (b - a));
-    }
-}
-
 // Lays the text out and draws it, or blends its kept words.
 void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d)
 {
-    auto drawFresh = [&d](TextTarget& target, KeptSources* keep) {
-        TextBlock block;
-        if (LayOut(*d.font, d.size, d.text, d.length, &block))
-            DrawBlock(target, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
-                      d.colour, keep);
+    // Laid out once, when first needed.
+    TextBlock block;
+    bool laidOut = false, usable = false;
+    auto layOut = [&]() -> bool {
+        if (!laidOut) {
+            laidOut = true;
+            usable = LayOut(*d.font, d.size, d.text, d.length, &block);
+        }
+        return usable;
     };
-    // A layer kept beyond the target's edges takes the text's words too,
-    // from the target's clip widened by its margin.
-    const KeptSources* layerWords = nullptr;
-    size_t layerFirst = 0;
-    int layerMargin = 0;
+    // A layer kept beyond the target's edges takes the text too, over the
+    // target's clip widened by its margin: laid out here, sampled by the
+    // layer's keeper.
+    bool layerKeeps = false;
     if (GpuKeptLayer* layer = GpuKeepingLayer(context)) {
-        GpuKeptLayer::TextScratch s{};
-        if (layer->ForText(t.x0, t.y0, t.x1, t.y1, &s)) {
+        int margin = 0;
+        if (layer->ForText(t.x0, t.y0, t.x1, t.y1, &margin)) {
+            layerKeeps = true;
             TextTarget scratch = t;
-            scratch.texels = s.texels;
-            scratch.width = s.width;
-            scratch.height = s.height;
-            scratch.x1 = t.x1 + 2 * s.margin;
-            scratch.y1 = t.y1 + 2 * s.margin;
-            scratch.map.e += s.margin;
-            scratch.map.f += s.margin;
-            const size_t first = s.out->segments.size();
-            g_keepingTextSources = true;
-            drawFresh(scratch, s.out);
-            g_keepingTextSources = false;
-            layer->TextTaken(first);
-            layerWords = s.out;
-            layerFirst = first;
-            layerMargin = s.margin;
+            scratch.texels = nullptr;
+            scratch.width = t.width + 2 * margin;
+            scratch.height = t.height + 2 * margin;
+            scratch.x1 = t.x1 + 2 * margin;
+            scratch.y1 = t.y1 + 2 * margin;
+            scratch.map.e += margin;
+            scratch.map.f += margin;
+            if ((d.colour >> 24) != 0 && scratch.x0 < scratch.x1 && scratch.y0 < scratch.y1 && layOut()) {
+                static std::vector<GlyphOnTarget> placed; // GUI thread
+                placed.clear();
+                PlaceBlock(scratch, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
+                           &placed);
+                if (!placed.empty())
+                    layer->AddText(std::make_unique<LayerText>(scratch, d.colour, placed));
+            }
         }
         if (!layer->Drawing())
             return;
     }
     // Drawn afresh onto the target: among the draws waiting for it.
-    auto queueFresh = [&d, context, &t] {
-        TextBlock block;
-        if (LayOut(*d.font, d.size, d.text, d.length, &block))
+    auto queueFresh = [&] {
+        if (layOut())
             DrawOrQueueBlock(context, t, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth,
                              d.boxHeight, d.colour);
     };
@@ -806,29 +871,27 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
         AddKeyBytes(key, v);
     key.append(reinterpret_cast<const char*>(d.text), d.length * sizeof(WCHAR));
     SourceMemo::Entry* e = g_textMemo.Find(key);
-    if (!e) {
+    // The frame that keeps a layer pays no more than a fresh draw of it: its
+    // texts are kept in the memo by the frame after, if still drawn.
+    if (!e || (!e->kept && layerKeeps)) {
         queueFresh();
         return;
-    }
-    if (context)
-        context->Flush();
-    if (!e->kept && layerWords) {
-        // The words the kept layer just took, moved back by its margin and
-        // cut to this target's clip, are those a draw here takes: the same
-        // glyphs sampled a whole number of pixels away.
-        MoveTextWords(*layerWords, layerFirst, layerMargin, t.x0, t.y0, t.x1, t.y1, &e->sources);
-        OrderKeptRows(&e->sources);
-        g_textMemo.Kept(e);
     }
     if (!e->kept) {
         TextTarget scratch = t;
         scratch.texels = g_textMemo.Scratch(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
         g_keepingTextSources = true;
-        drawFresh(scratch, &e->sources);
+        if (layOut())
+            DrawBlock(scratch, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
+                      d.colour, &e->sources);
         g_keepingTextSources = false;
+        for (KeptSegment& s : e->sources.segments)
+            s.straight = true;
         OrderKeptRows(&e->sources);
         g_textMemo.Kept(e);
     }
+    if (e->sources.segments.empty())
+        return;
     int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (const KeptSegment& s : e->sources.segments) {
         x0 = std::min(x0, s.x);
@@ -836,6 +899,12 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
         y0 = std::min(y0, s.y);
         y1 = std::max(y1, s.y + 1);
     }
+    // Blended in its place among the draws waiting for the target (shared
+    // among the raster threads), or now, after them.
+    if (context && GpuQueueRowDraw(context, std::make_unique<QueuedKeptText>(e->sources, x0, y0, x1, y1)))
+        return;
+    if (context)
+        context->Flush();
     GpuNoteDirectWrite(context, x0, y0, x1, y1);
     BlendKeptSources(e->sources, RasterSurface{t.texels, t.width, t.height, t.width}, true, nullptr);
 }

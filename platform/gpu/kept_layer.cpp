@@ -145,7 +145,7 @@ struct GpuKeptLayer::Recording {
     };
     std::vector<Draw> draws;
     std::vector<RasterVertex> vertices;
-    std::vector<KeptSources> texts; // the texts' words, taken as they were drawn
+    std::vector<std::unique_ptr<const GpuKeptLayer::Text>> texts; // laid out, sampled by the keeper
     std::vector<std::unique_ptr<PictureCopy>> pictures;
     // Built by the keeper: each piece's box and the passes (null: cancelled).
     std::vector<Box> pieceBox;
@@ -206,13 +206,11 @@ bool Builder::Take()
         if (d.count == Recording::kCut) {
             pieceEnds_.push_back(kept_.segments.size());
         } else if (d.count == Recording::kText) {
-            const KeptSources& text = r_.texts[d.first];
-            const uint32_t base = static_cast<uint32_t>(kept_.words.size());
-            for (KeptSegment s : text.segments) {
-                s.first += base;
-                kept_.segments.push_back(s);
-            }
-            kept_.words.insert(kept_.words.end(), text.words.begin(), text.words.end());
+            // Text blends straight, whatever the caller asks.
+            const size_t first = kept_.segments.size();
+            r_.texts[d.first]->Take(scratch.data(), static_cast<int>(width_), static_cast<int>(rows_), &kept_);
+            for (size_t k = first; k < kept_.segments.size(); k++)
+                kept_.segments[k].straight = true;
         } else {
             TakeTriangles(d);
         }
@@ -622,7 +620,7 @@ void GpuKeptLayer::KeepTriangles(const RasterJob& job, const RasterVertex* list,
     r.draws.push_back(d);
 }
 
-bool GpuKeptLayer::ForText(int x0, int y0, int x1, int y1, TextScratch* s)
+bool GpuKeptLayer::ForText(int x0, int y0, int x1, int y1, int* margin)
 {
     if (!keeping_ || !complete_)
         return false;
@@ -630,26 +628,17 @@ bool GpuKeptLayer::ForText(int x0, int y0, int x1, int y1, TextScratch* s)
         complete_ = false;
         return false;
     }
-    const int w = width_ + 2 * margin_, h = height_ + 2 * margin_;
-    // Kept from one layer's keeping to the next: zero but where a text is
-    // being taken. GUI thread.
-    static std::vector<uint32_t> scratch;
-    if (scratch.size() < static_cast<size_t>(w) * static_cast<size_t>(h))
-        scratch.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
-    Recording& r = *recording_;
-    r.texts.emplace_back();
-    r.draws.push_back({RasterJob{}, r.texts.size() - 1, Recording::kText});
-    *s = {scratch.data(), w, h, margin_, &r.texts.back()};
+    *margin = margin_;
     return true;
 }
 
-void GpuKeptLayer::TextTaken(size_t first)
+void GpuKeptLayer::AddText(std::unique_ptr<Text> text)
 {
-    if (!recording_ || recording_->texts.empty())
+    if (!keeping_ || !complete_ || !text)
         return;
-    std::vector<KeptSegment>& segments = recording_->texts.back().segments;
-    for (size_t k = first; k < segments.size(); k++)
-        segments[k].straight = true;
+    Recording& r = *recording_;
+    r.texts.push_back(std::move(text));
+    r.draws.push_back({RasterJob{}, r.texts.size() - 1, Recording::kText});
 }
 
 bool GpuKeptLayer::PieceMeets(size_t k, int dx, int dy) const

@@ -63,17 +63,20 @@ public:
     // sampling the texture of that identity and count of writes (0, 0: none).
     void KeepTriangles(const RasterJob& job, const RasterVertex* list, int count, uint64_t textureId,
                        uint64_t textureWrites);
-    // The text renderer: a zeroed scratch surface round the target (the
-    // target's pixel x, y at x + margin, y + margin) and where the text's
-    // words go; false when the text cannot be kept (clipped otherwise).
-    struct TextScratch {
-        uint32_t* texels;
-        int width, height, margin;
-        KeptSources* out;
+    // A text of the layer, laid out on the frame's thread (its glyphs
+    // copied) and sampled by the keeper: Take samples its source words onto
+    // the keeper's scratch surface round the target (zero; the target's
+    // pixel x, y at x + margin, y + margin), taking them into out and
+    // leaving the surface zero.
+    struct Text {
+        virtual ~Text() = default;
+        virtual void Take(uint32_t* scratch, int width, int height, KeptSources* out) const = 0;
     };
-    bool ForText(int x0, int y0, int x1, int y1, TextScratch* s);
-    // After the text's words were taken from segment first on.
-    void TextTaken(size_t first);
+    // The text renderer: whether a text clipped to [x0, x1) x [y0, y1) can
+    // be kept (false: the layer cannot be kept whole), and the margin.
+    bool ForText(int x0, int y0, int x1, int y1, int* margin);
+    // The text, in its place among the layer's draws.
+    void AddText(std::unique_ptr<Text> text);
     void Unkept() { complete_ = false; }
     // While off, draws are kept without being drawn (pieces that are not on
     // the screen now but may come onto it).

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -183,6 +184,25 @@ inline int64_t FloorDiv(int64_t n, int64_t d) // d > 0
 void StepsInside(int64_t t, int64_t dt, int last, int n, int* k0, int* k1)
 {
     const int64_t lo = 0, hi = (static_cast<int64_t>(last) << 16) - 1; // t + k dt in [lo, hi]
+    // The steps inside make one run: mostly a span's ends lie a step or two
+    // outside at most, found by walking in from both ends without dividing.
+    {
+        auto inside = [&](int k) {
+            const int64_t v = t + k * dt;
+            return v >= lo && v <= hi;
+        };
+        constexpr int kWalk = 3;
+        int a = std::clamp(*k0, 0, n), b = std::clamp(*k1, 0, n);
+        for (int steps = 0; a < b && steps < kWalk && !inside(a); steps++)
+            a++;
+        for (int steps = 0; a < b && steps < kWalk && !inside(b - 1); steps++)
+            b--;
+        if (a == b || (inside(a) && inside(b - 1))) {
+            *k0 = a;
+            *k1 = b;
+            return;
+        }
+    }
     int64_t first = 0, end = n;
     if (dt == 0) {
         if (t < lo || t > hi)
@@ -237,6 +257,52 @@ struct BilinearFour {
     }
 };
 
+// Whether opaque pictures are copied eight pixels a step in 256-bit lanes:
+// on processors that have them (AVX2), unless tests turn it off.
+const bool kWideLanes = __builtin_cpu_supports("avx2");
+std::atomic<bool> g_wideLanes{true};
+
+// Functions of 256-bit lanes, inlined into the functions that have them.
+#define WIDE_LANES __attribute__((target("avx2"))) inline __attribute__((always_inline))
+
+// BilinearFour's step down in 256-bit lanes: the texels of t and b (a row
+// and the one below) widened, lo: 0, 1 | 4, 5, or hi: 2, 3 | 6, 7.
+template <bool Lo>
+WIDE_LANES __m256i EightDown(__m256i t, __m256i b, __m256i up, __m256i down)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i tw = Lo ? _mm256_unpacklo_epi8(t, zero) : _mm256_unpackhi_epi8(t, zero);
+    const __m256i bw = Lo ? _mm256_unpacklo_epi8(b, zero) : _mm256_unpackhi_epi8(b, zero);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(tw, up), _mm256_mullo_epi16(bw, down)), 8);
+}
+
+// CopyBilinearOneToOne eight pixels a step, BilinearFour's arithmetic in
+// 256-bit lanes: the same words. n at least 8; the last eight are done
+// again from n - 8 (the words before written as they were).
+__attribute__((target("avx2"))) void CopyBilinearOneToOneEight(uint32_t* dst, int n, const uint32_t* top,
+                                                               const uint32_t* bottom, uint32_t fx, uint32_t fy)
+{
+    const __m256i up = _mm256_set1_epi16(static_cast<short>(256 - fy)), down = _mm256_set1_epi16(static_cast<short>(fy));
+    const __m256i left = _mm256_set1_epi16(static_cast<short>(256 - fx)), right = _mm256_set1_epi16(static_cast<short>(fx));
+    for (int k = 0;; k += 8) {
+        if (k + 8 > n) {
+            if (k == n)
+                return;
+            k = n - 8;
+        }
+        const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k));
+        const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k + 1));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k + 1));
+        // Pixels 0, 1 | 4, 5 in lo, 2, 3 | 6, 7 in hi: down, then across.
+        const __m256i l0 = EightDown<true>(t0, b0, up, down), l1 = EightDown<false>(t0, b0, up, down);
+        const __m256i r0 = EightDown<true>(t1, b1, up, down), r1 = EightDown<false>(t1, b1, up, down);
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l0, left), _mm256_mullo_epi16(r0, right)), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l1, left), _mm256_mullo_epi16(r1, right)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_packus_epi16(lo, hi));
+    }
+}
+
 // Bilinear samples of n pixels one texel apart along one pair of texel rows
 // (a map tile drawn at its own size): the fractions are the same for every
 // pixel, so four pixels go at a time, with the arithmetic of BilinearPair
@@ -245,6 +311,10 @@ struct BilinearFour {
 void CopyBilinearOneToOne(uint32_t* dst, int n, const uint32_t* top, const uint32_t* bottom, uint32_t fx,
                           uint32_t fy)
 {
+    if (n >= 8 && kWideLanes && g_wideLanes.load(std::memory_order_relaxed)) {
+        CopyBilinearOneToOneEight(dst, n, top, bottom, fx, fy);
+        return;
+    }
     const BilinearFour bilinear(fx, fy);
     int k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -495,6 +565,91 @@ RASTER_INLINE __m128i AcrossPair(__m128i v0, uint32_t fx0Offset, __m128i v1, uin
     return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)), 8);
 }
 
+// v, v + d, ... v + 7 d in 32-bit lanes.
+WIDE_LANES __m256i EightSteps(int64_t v, int64_t d)
+{
+    return _mm256_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + d), static_cast<int32_t>(v + 2 * d),
+                             static_cast<int32_t>(v + 3 * d), static_cast<int32_t>(v + 4 * d),
+                             static_cast<int32_t>(v + 5 * d), static_cast<int32_t>(v + 6 * d),
+                             static_cast<int32_t>(v + 7 * d));
+}
+
+// The samples of the pixels in each half of t and b, their texel pairs'
+// channels in 16-bit lanes, the left texel's beside the right's (L0 R0 L1
+// R1 ...), top and below: down with fy (spread over the half's lanes) as
+// t (256 - fy) + b fy, which t 256 + (b - t) fy gives in 16 bits, then
+// across with the weights (256 - fx, fx) in each 32-bit lane: the values of
+// DownLanes and AcrossPair. 32-bit lanes 0-3 of each half.
+WIDE_LANES __m256i EightSample(__m256i t, __m256i b, __m256i fy, __m256i across)
+{
+    const __m256i v = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_slli_epi16(t, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, t), fy)), 8);
+    return _mm256_srli_epi32(_mm256_madd_epi16(v, across), 8);
+}
+
+// CopyBilinear's samples eight pixels a step, the texel pairs of four
+// pixels gathered at once: the same words. Every tap inside the texture,
+// the steps' texels and offsets in 16 and 31 bits (CopyBilinear checks), n
+// at least 8.
+__attribute__((target("avx2"))) void CopyBilinearEight(uint32_t* dst, int n, int64_t tx, int64_t ty, int64_t dtx,
+                                                      int64_t dty, const uint32_t* texels, int64_t pitch)
+{
+    __m256i t = EightSteps(tx, dtx), s = EightSteps(ty, dty);
+    const __m256i dt = _mm256_set1_epi32(static_cast<int32_t>(8 * dtx)), ds = _mm256_set1_epi32(static_cast<int32_t>(8 * dty));
+    const __m256i xy = _mm256_set1_epi32(static_cast<int32_t>((pitch << 16) | 1));
+    const __m256i byte = _mm256_set1_epi32(0xFF), whole = _mm256_set1_epi32(256);
+    // Pixels 0, 1, 4, 5 gathered as a, 2, 3, 6, 7 as b: each 128-bit half
+    // of the lanes of one pixel of a pair then holds pixels e and e + 4,
+    // whose weights are element e of the halves of the 32-bit lanes.
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    // The first (second) texel pair of each half, its channels widened,
+    // the left texel's beside the right's.
+    const __m256i first = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1,
+                                           5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i second = _mm256_add_epi8(first, _mm256_set1_epi16(8));
+    // Element e's low 16 bits in all eight 16-bit lanes of its half.
+    __m256i spread[4];
+    for (int e = 0; e < 4; e++) {
+        const char lo = static_cast<char>(4 * e), hi = static_cast<char>(4 * e + 1);
+        spread[e] = _mm256_setr_epi8(lo, hi, lo, hi, lo, hi, lo, hi, lo, hi, lo, hi, lo, hi, lo, hi, lo, hi, lo, hi, lo,
+                                     hi, lo, hi, lo, hi, lo, hi, lo, hi, lo, hi);
+    }
+    const auto* top = reinterpret_cast<const long long*>(texels);
+    const auto* bottom = reinterpret_cast<const long long*>(texels + pitch);
+    for (int k = 0;; k += 8, t = _mm256_add_epi32(t, dt), s = _mm256_add_epi32(s, ds)) {
+        if (k + 8 > n) {
+            if (k == n)
+                return;
+            // The last eight again: the words before are written as they were.
+            k = n - 8;
+            t = EightSteps(tx + k * dtx, dtx);
+            s = EightSteps(ty + k * dty, dty);
+        }
+        // x + y pitch, from (x, y) in 16-bit pairs.
+        const __m256i at = _mm256_or_si256(_mm256_srli_epi32(t, 16), _mm256_slli_epi32(_mm256_srli_epi32(s, 16), 16));
+        const __m256i offset = _mm256_permutevar8x32_epi32(_mm256_madd_epi16(at, xy), order);
+        const __m128i offsetA = _mm256_castsi256_si128(offset), offsetB = _mm256_extracti128_si256(offset, 1);
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(t, 8), byte);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(s, 8), byte);
+        const __m256i across = _mm256_or_si256(_mm256_sub_epi32(whole, fx), _mm256_slli_epi32(fx, 16));
+        const __m256i ta = _mm256_i32gather_epi64(top, offsetA, 4), ba = _mm256_i32gather_epi64(bottom, offsetA, 4);
+        const __m256i tb = _mm256_i32gather_epi64(top, offsetB, 4), bb = _mm256_i32gather_epi64(bottom, offsetB, 4);
+        // a: pixels 0 | 4, then 1 | 5; b: 2 | 6, then 3 | 7.
+        const __m256i a = _mm256_packs_epi32(
+            EightSample(_mm256_shuffle_epi8(ta, first), _mm256_shuffle_epi8(ba, first), _mm256_shuffle_epi8(fy, spread[0]),
+                        _mm256_shuffle_epi32(across, 0x00)),
+            EightSample(_mm256_shuffle_epi8(ta, second), _mm256_shuffle_epi8(ba, second),
+                        _mm256_shuffle_epi8(fy, spread[1]), _mm256_shuffle_epi32(across, 0x55)));
+        const __m256i b = _mm256_packs_epi32(
+            EightSample(_mm256_shuffle_epi8(tb, first), _mm256_shuffle_epi8(bb, first), _mm256_shuffle_epi8(fy, spread[2]),
+                        _mm256_shuffle_epi32(across, 0xAA)),
+            EightSample(_mm256_shuffle_epi8(tb, second), _mm256_shuffle_epi8(bb, second),
+                        _mm256_shuffle_epi8(fy, spread[3]), _mm256_shuffle_epi32(across, 0xFF)));
+        // 0 1 2 3 | 4 5 6 7.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_packus_epi16(a, b));
+    }
+}
+
 // Bilinear samples of n pixels stepping through the texture, every pair of
 // taps inside it: no clamping, and only locals in the loop. Four pixels a
 // step in the lanes of BilinearLanes, whose arithmetic is BilinearPair's.
@@ -510,6 +665,10 @@ void CopyBilinear(uint32_t* dst, int n, int64_t tx, int64_t ty, int64_t dtx, int
     const int64_t txEnd = tx + last * dtx, tyEnd = ty + last * dty;
     const int64_t limit = int64_t{32767} << 16;
     if (n >= 4 && pitch < 32768 && std::min({tx, ty, txEnd, tyEnd}) >= 0 && std::max({tx, ty, txEnd, tyEnd}) < limit) {
+        if (n >= 8 && kWideLanes && g_wideLanes.load(std::memory_order_relaxed)) {
+            CopyBilinearEight(dst, n, tx, ty, dtx, dty, texels, pitch);
+            return;
+        }
         alignas(16) int32_t offset[4], fx[4], fy[4];
         __m128i t = _mm_setr_epi32(static_cast<int32_t>(tx), static_cast<int32_t>(tx + dtx),
                                    static_cast<int32_t>(tx + 2 * dtx), static_cast<int32_t>(tx + 3 * dtx));
@@ -2713,6 +2872,12 @@ void RasterizeOneByOne(bool on)
 void RasterizeTexturedPixelByPixel(bool on)
 {
     g_plainSpans.store(on);
+}
+
+bool RasterUseWideLanes(bool on)
+{
+    g_wideLanes.store(on);
+    return kWideLanes;
 }
 
 bool RasterizingTexturedPixelByPixel()

@@ -199,6 +199,11 @@ void RasterizeOneByOne(bool on);
 void RasterizeTexturedPixelByPixel(bool on);
 bool RasterizingTexturedPixelByPixel();
 
+// Opaque pictures copied eight pixels a step where the processor has
+// 256-bit lanes (on unless turned off; tests compare both): whether it has
+// them.
+bool RasterUseWideLanes(bool on);
+
 // The terrain program's pixels (terrain_pixels.cpp): fills n pixels of dst
 // from elevation texels sampled at (u, v) stepping (du, dv), in texels.
 void ShadeTerrainSpan(const TerrainConstants& terrain, const RasterTexture& texture, uint32_t colour, double u,

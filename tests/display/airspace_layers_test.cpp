@@ -764,7 +764,7 @@ TEST_P(KeptLayerTest, LabelsTheKeptLayerTookAreDrawnAfterwardsAsTheirGlyphsSampl
 {
     for (float degrees : {0.0f, 30.0f}) {
         const float angle = degrees * 3.14159265f / 180.0f;
-        // The keep frame gives the labels' remembered words from those the layer took.
+        // The labels, seen by the fresh and the keep frame, are remembered by the frame after.
         KeptFrame(angle, false);
         ForgetLayerCaches();
         const std::vector<uint32_t> remembered = DrawLayers(angle, false);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -699,16 +700,25 @@ TEST(GpuRasterGlyphs, GlyphQuadsDrawnWholeLeaveWhatTrianglesPixelByPixelLeave)
 
 // Sprites turned, scaled or at their own size, tinted by one colour or by
 // their corners', with and without alpha runs and clear cells, blended both
-// ways and sampled both ways, over random targets: the spans that skip
-// transparent taps and go four pixels a step leave what sampling, tinting
-// and blending each pixel on its own through the clamping sampler leaves.
+// ways and sampled both ways, over random targets, and opaque pictures
+// copied: the spans that skip transparent taps and go four (or, where the
+// processor has 256-bit lanes, eight) pixels a step leave what sampling,
+// tinting and blending each pixel on its own through the clamping sampler
+// leaves.
 TEST(GpuRasterTextured, FasterSpansLeaveWhatPixelByPixelLeaves)
 {
     struct Plain {
         Plain() { RasterizeTexturedPixelByPixel(true); }
         ~Plain() { RasterizeTexturedPixelByPixel(false); }
     };
-    for (uint32_t seed = 1; seed <= 400; seed++) {
+    struct Narrow {
+        Narrow() { RasterUseWideLanes(false); }
+        ~Narrow() { RasterUseWideLanes(true); }
+    };
+    for (uint32_t seed = 1; seed <= 800; seed++) {
+        std::optional<Narrow> narrow;
+        if (seed % 2 == 0)
+            narrow.emplace();
         std::mt19937 random(seed);
         const int tw = 2 + static_cast<int>(random() % 40), th = 2 + static_cast<int>(random() % 40);
         std::vector<uint32_t> texels(static_cast<size_t>(tw) * th);
@@ -719,6 +729,11 @@ TEST(GpuRasterTextured, FasterSpansLeaveWhatPixelByPixelLeaves)
                 uint32_t a = (x / 3 + y / 4 + seed) % 4 == 0 ? random() & 0xFF : alphas[(x / 5 * 7 + y / 3) % 8];
                 texels[static_cast<size_t>(y) * tw + x] = a << 24 | (random() & 0xFFFFFF);
             }
+        // An opaque picture drawn untinted is copied, not blended.
+        const bool opaque = seed % 3 == 0;
+        if (opaque)
+            for (uint32_t& t : texels)
+                t |= 0xFF000000u;
         std::vector<uint8_t> runs(texels.size()), cells(texels.size());
         BuildAlphaRuns(texels.data(), tw, th, runs.data());
         BuildClearCells(runs.data(), tw, th, cells.data());
@@ -727,7 +742,8 @@ TEST(GpuRasterTextured, FasterSpansLeaveWhatPixelByPixelLeaves)
         for (uint32_t& p : pixels)
             p = random() % 2 ? 0xFFFFFECDu : static_cast<uint32_t>(random());
         static const uint32_t colours[] = {0xFFFFFFFFu, 0xFF7FFF00u, 0x80FFFFFFu, 0x7F102030u};
-        const uint32_t colour = random() % 5 ? colours[random() % 4] : static_cast<uint32_t>(random());
+        const uint32_t colour =
+            opaque && random() % 2 ? 0xFFFFFFFFu : random() % 5 ? colours[random() % 4] : static_cast<uint32_t>(random());
         const bool cornerColours = random() % 4 == 0;
         const double angle = random() % 4 == 0 ? 0.0 : (random() % 6283) / 1000.0;
         const double scale = random() % 3 == 0 ? 1.0 : 0.5 + (random() % 200) / 100.0;
@@ -741,7 +757,7 @@ TEST(GpuRasterTextured, FasterSpansLeaveWhatPixelByPixelLeaves)
         job.pass.sampler = random() % 4 ? SamplerMode::Linear : SamplerMode::Point;
         job.pass.blend = random() % 3 ? BlendMode::Over : BlendMode::OverStraight;
         const int lookups = static_cast<int>(random() % 4); // none, runs, runs and cells
-        job.texture = {texels.data(), tw, th, tw, false, lookups ? runs.data() : nullptr,
+        job.texture = {texels.data(), tw, th, tw, opaque, lookups ? runs.data() : nullptr,
                        lookups > 1 ? cells.data() : nullptr};
         RasterVertex corner[4];
         const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
