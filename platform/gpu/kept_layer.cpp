@@ -188,10 +188,11 @@ private:
     std::vector<Box> pieceBox_;
 };
 
-// Zero but where a triangle is being taken. The keeper's thread only.
+// Zero but where a triangle is being taken. The keeper's thread only: its
+// own, so that it lives until that thread ends, even at exit.
 std::vector<uint32_t>& KeeperScratch()
 {
-    static std::vector<uint32_t> scratch;
+    thread_local std::vector<uint32_t> scratch;
     return scratch;
 }
 
@@ -299,10 +300,11 @@ bool Builder::Build(Recording* out)
     std::vector<GpuKeptLayer::Pass>& passes = placing->passes;
     std::vector<std::vector<uint32_t>> passWords;
     // Per depth, the words of the current row by column (0: none), which of
-    // them blend straight and their pieces. The keeper's thread only.
-    static std::vector<std::vector<uint32_t>> pieceAt;
-    static std::vector<std::vector<uint32_t>> at;
-    static std::vector<std::vector<uint8_t>> straight;
+    // them blend straight and their pieces. The keeper's thread's own, so
+    // that they outlive its last build at exit.
+    thread_local std::vector<std::vector<uint32_t>> pieceAt;
+    thread_local std::vector<std::vector<uint32_t>> at;
+    thread_local std::vector<std::vector<uint8_t>> straight;
     std::vector<uint16_t> depth(width, 0);
     for (size_t y = 0; y < rows; y++) {
         // Every row before left the columns zero.

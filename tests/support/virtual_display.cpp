@@ -116,8 +116,10 @@ VirtualDisplay::~VirtualDisplay()
 bool VirtualDisplay::Start(int width, int height)
 {
     int fd = -1;
-    // Xvfb picks a free display and writes its number on fd 3.
-    server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0",
+    // Xvfb picks a free display and writes its number on fd 3. Without
+    // -noreset it resets each time its last client goes (a probing xdotool),
+    // and a program connecting just then is refused the display.
+    server_ = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0",
                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
                     &fd, 3);
     if (server_ <= 0)
