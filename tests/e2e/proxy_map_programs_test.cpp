@@ -27,6 +27,8 @@ namespace {
 // Waits on the simulator server, the proxy's cycle and two programs' frames;
 // generous for the sanitizer build on a shared machine.
 constexpr int kSlowMs = 90000;
+// Up to a phase's pictures written at once, each a frame and a PNG.
+constexpr int kSkipMs = 4 * kSlowMs;
 // Pictures one program may be asked for in each of two phases, one every
 // kRoundsPerShot rounds of the proxy (about 100 ms each).
 constexpr int kPhaseShots = 200;
@@ -167,7 +169,7 @@ protected:
         *shot = last;
         WriteFileText(folder + "/" + name + ".trigger", said);
         std::string file = folder + "/" + name + std::to_string(last) + ".png";
-        return WaitFor([&] { return FileExists(file.c_str()) != 0; }, kSlowMs);
+        return WaitFor([&] { return FileExists(file.c_str()) != 0; }, kSkipMs);
     }
     // Pictures of one program until done holds for one; false when none did.
     template <class Done>

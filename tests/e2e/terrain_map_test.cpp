@@ -79,13 +79,14 @@ protected:
     }
 
     // The picture once the peer has flown eight seconds with the program
-    // registered (on the ridge, with the alert given), however fast or slow
-    // the program's frames come.
+    // registered (on the ridge, with the alert given) and the program has
+    // drawn sixty frames more, however fast or slow its frames come: the
+    // terrain round the aircraft is loaded a tile a frame.
     Picture Run(const char* name)
     {
         std::string shot = root / (std::string(name) + ".png");
         std::string script =
-            "await " + (root / "peer.out") + " flight second 8\nshot " + shot + "\nwait 2\nquit\n";
+            "await " + (root / "peer.out") + " flight second 8\nwait 60\nshot " + shot + "\nwait 2\nquit\n";
         Picture p;
         if (RunMapProgramWithScript(&program, system, root.Path(), script, "terrain_")) {
             EXPECT_TRUE(LoadPicture(shot, &p)) << shot;

@@ -348,6 +348,8 @@ TEST_F(SimPeerTest, AeroflyFliesACircuitAndItsPlanIsCompletedWithProcedures)
     // The peer's stop ends the link; the frame brings it back.
     ASSERT_TRUE(WaitFor([] { return !IsUdpLinkRunning(AeroflyLink); }, 10000));
     EXPECT_LT(RestartUntilConnected(), 4.5);
+    // The link registers again once it is connected.
+    EXPECT_TRUE(WaitFor([&] { return CountLines(Recorded(), "type=8 ") >= 2; }, Wait)) << Recorded();
     StopUdpLink(AeroflyLink);
     ASSERT_TRUE(WaitFor([] { return !IsUdpLinkRunning(AeroflyLink); }, Wait));
     std::string rec = Recorded();
