@@ -772,7 +772,7 @@ void GpuContext::EndBackdrop()
     case Backdrop::Outcome::DrawAndKeep:
         FlushBatch();
         if (t)
-            backdrop_.Keep(t->texels_.get(), &bands_);
+            backdrop_.Keep(&bands_);
         break;
     case Backdrop::Outcome::Draw:
         break;
