@@ -124,6 +124,14 @@ void Backdrop::AddDraw(const BackdropDraw& d)
     key_.append(reinterpret_cast<const char*>(d.vertices), sizeof(RasterVertex) * static_cast<size_t>(d.count));
 }
 
+void Backdrop::AddRowsDraw(const std::string& key)
+{
+    starts_.push_back(key_.size());
+    AddBytes(key_, ~uint64_t{0}); // no texture's identity
+    AddBytes(key_, key.size());
+    key_.append(key);
+}
+
 bool Backdrop::StartsWith(const std::string& whole, const std::string& part)
 {
     return whole.size() >= part.size() && whole.compare(0, part.size(), part) == 0;
@@ -147,30 +155,68 @@ Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
         return Offered::Refuse;
     const size_t before = key_.size();
     AddDraw(d);
+    return Joins(d.copy, DrawnPixels(d), before);
+}
+
+Backdrop::Offered Backdrop::OfferRows(const std::string& key, const RasterRowDraw& draw)
+{
+    if (key_.size() + key.size() > kSequenceBytes)
+        return Offered::Refuse;
+    const size_t before = key_.size();
+    AddRowsDraw(key);
+    return Joins(false, draw.pixels, before);
+}
+
+Backdrop::Offered Backdrop::Joins(bool copy, double pixels, size_t before)
+{
     // Only what this draw added is compared: the key before it was.
     const size_t added = key_.size() - before;
-    if (keptPrefix_ && keptKey_.size() >= key_.size() && keptKey_.compare(before, added, key_, before, added) == 0) {
-        cost_ += DrawnPixels(d);
+    if (extending_) {
+        // Past the kept pixels only what the frame before drew alike.
+        if (SameAsBefore()) {
+            cost_ += pixels;
+            return Offered::Join;
+        }
+    } else if (keptPrefix_ && keptKey_.size() >= key_.size() &&
+               keptKey_.compare(before, added, key_, before, added) == 0) {
+        cost_ += pixels;
         return key_.size() == keptKey_.size() ? Offered::JoinAndEnd : Offered::Join;
-    }
-    // Copies join always (the tiles of a view that moved); any other draw
-    // while each draw that is no copy was the frame before's in its place.
-    const bool same = SameAsBefore();
-    if (d.copy || same) {
-        keptPrefix_ = false;
-        differs_ = differs_ || !same;
-        cost_ += DrawnPixels(d);
-        return Offered::Join;
+    } else {
+        // Copies join always (the tiles of a view that moved); any other draw
+        // while each draw that is no copy was the frame before's in its place.
+        const bool same = SameAsBefore();
+        if (copy || same) {
+            keptPrefix_ = false;
+            differs_ = differs_ || !same;
+            cost_ += pixels;
+            return Offered::Join;
+        }
     }
     key_.resize(before);
     starts_.pop_back();
     return Offered::Refuse;
 }
 
+void Backdrop::Extend()
+{
+    capturing_ = true;
+    extending_ = true;
+    extendFrom_ = key_.size();
+}
+
 Backdrop::Outcome Backdrop::End()
 {
     capturing_ = false;
     drawnAgain_ = false;
+    if (extending_) {
+        // The kept pixels are in the target again; the draws that joined are
+        // drawn over them and the whole kept.
+        extending_ = false;
+        if (key_.size() == extendFrom_)
+            return Outcome::Draw;
+        keepKey_ = key_;
+        return Outcome::DrawAndKeep;
+    }
     // A clear alone is cheaper drawn than copied back.
     const bool draws = key_.size() > header_;
     Outcome o = Outcome::Draw;
@@ -192,10 +238,12 @@ Backdrop::Outcome Backdrop::End()
     } else if (draws && (!differs_ || reuses_ >= kSteadyReuses)) {
         o = Outcome::DrawAndKeep; // as the frame before, or after a still view: it stays a while
     }
+    // Drawn over whatever was kept (unless kept anew): what was not yet
+    // copied aside goes.
     if (o == Outcome::Draw && kept_ && keptTarget_ == target_ && savedCells_ < saved_.size())
-        kept_ = false; // drawn over what was kept, not yet copied aside: it goes
-    else if (o != Outcome::Reuse)
-        MarkAll(static_cast<const GpuTexture*>(target_)); // drawn over whatever was kept
+        kept_ = false;
+    else if (o == Outcome::Draw)
+        MarkAll(static_cast<const GpuTexture*>(target_));
     reuses_ = o == Outcome::Reuse ? reuses_ + 1 : o == Outcome::DrawAndKeep ? 0 : reuses_;
     keepKey_ = key_;
     return o;
@@ -210,6 +258,17 @@ void Backdrop::Record(const BackdropDraw& d)
         return;
     }
     AddDraw(d);
+}
+
+void Backdrop::RecordRows(const std::string& key)
+{
+    if (!recording_)
+        return;
+    if (key_.size() > kSequenceBytes) {
+        recording_ = false;
+        return;
+    }
+    AddRowsDraw(key);
 }
 
 void Backdrop::Keep(RasterBands* bands)

@@ -21,6 +21,7 @@
 
 class GpuTexture;
 class RasterBands;
+class RasterRowDraw;
 
 // A draw as the backdrop keys it: everything its pixels follow from.
 struct BackdropDraw {
@@ -52,10 +53,18 @@ public:
     // while the frame before drew the same. JoinAndEnd: it completes what
     // is kept. Refuse: the caller calls End and draws it as usual.
     Offered Offer(const BackdropDraw& d);
+    // The same for a caller's own draw by its key (RasterRowDraw::Key).
+    Offered OfferRows(const std::string& key, const RasterRowDraw& draw);
+    // Reuse: the backdrop goes on with the draws after it while each is
+    // the frame before's in its place; they are drawn (the batch holds them
+    // alone) and kept with it at End, so a frame the same as the one before
+    // throughout draws nothing again.
     Outcome End();
+    void Extend();
     // The draws after the backdrop, until one that cannot be keyed
     // (StopRecording): what the next frame's backdrop may take in.
     void Record(const BackdropDraw& d);
+    void RecordRows(const std::string& key);
     void StopRecording() { recording_ = false; }
     // The target's pixels after the clear and draws were drawn: each cell is
     // copied aside as the first write after marks it (most are never written).
@@ -97,6 +106,9 @@ private:
     void SaveAll();
     void DirtyAll();
     void AddDraw(const BackdropDraw& d);
+    void AddRowsDraw(const std::string& key);
+    // Offer's end: the draw just added joins, at cost pixels, or is taken out.
+    Offered Joins(bool copy, double pixels, size_t before);
     static bool StartsWith(const std::string& whole, const std::string& part);
     // Whether the draw just added is the frame before's draw in its place.
     bool SameAsBefore() const;
@@ -119,6 +131,8 @@ private:
     bool sameClear_ = false; // the frame before cleared the same target alike
     bool keptPrefix_ = false; // key_ begins keptKey_, of the kept pixels' target
     bool differs_ = false;   // a draw of the backdrop was not the frame before's
+    bool extending_ = false; // past the kept pixels reused, from extendFrom_
+    size_t extendFrom_ = 0;
     int reuses_ = 0;       // of the pixels kept last
     double cost_ = 0;      // of drawing the backdrop, in words copied
     // The kept pixels, for keptTarget_ (its identity keptId_), of the cells
