@@ -11,7 +11,9 @@
 //   --idle: the map at 1920 x 1080 following an aircraft that flies a circle
 //     at 120 kt (tvl-proxypeer), the shipped CPU_usage 2: processor time as
 //     a share of one core and frames a second, measured between frame 550
-//     and frame 850, after the frame limiter's 500 learning frames.
+//     and frame 850, after the frame limiter's 500 learning frames; the
+//     pictures taken at those frames to mark them are left out (frame 550's
+//     is written before the span, frame 850's file is made as it ends).
 //     Target: at most 10 % of one core. The map moves with the aircraft, so
 //     every cache (the kept layers, the backdrop, the draw memo) does what
 //     it does in flight.
@@ -76,12 +78,14 @@ double ProcessCpu(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Waits until name is written and closed in folder (inotify), at most limit seconds.
-bool WaitForFile(int notify, const std::string& path, double limit)
+// Waits until name is made in folder (notify watches IN_CREATE) or, with
+// closed, written and closed (IN_CLOSE_WRITE; the file may stand before),
+// at most limit seconds.
+bool WaitForFile(int notify, const std::string& path, double limit, bool closed = false)
 {
     double until = Now() + limit;
     std::string name = fs::path(path).filename();
-    while (!fs::exists(path)) {
+    while (closed || !fs::exists(path)) {
         int left = static_cast<int>((until - Now()) * 1000);
         if (left <= 0)
             return false;
@@ -247,13 +251,17 @@ Sample IdleOnce(const std::string& program)
     std::string script = folder + "/script.txt", first = folder + "/at550.png", last = folder + "/at850.png";
     std::ofstream(script) << "wait 550\nshot " << first << "\nwait 300\nshot " << last << "\nquit\n";
     setenv("TVL_EVENT_SCRIPT", script.c_str(), 1);
-    int notify = inotify_init1(IN_NONBLOCK);
-    inotify_add_watch(notify, folder.c_str(), IN_CLOSE_WRITE);
+    // From the end of frame 550's picture to the start of frame 850's: the
+    // pictures are the benchmark's, not the flying map's (each takes about
+    // 0.3 s of processor time to encode, some 6 % of the span).
+    int written = inotify_init1(IN_NONBLOCK), made = inotify_init1(IN_NONBLOCK);
+    inotify_add_watch(written, folder.c_str(), IN_CLOSE_WRITE);
+    inotify_add_watch(made, folder.c_str(), IN_CREATE);
     Child run;
     pid_t pid = !port.empty() && run.Start({program}, folder + "/program.out", system) ? run.Pid() : -1;
-    if (pid > 0 && WaitForFile(notify, first, 120)) {
+    if (pid > 0 && WaitForFile(written, first, 120, true)) {
         double t0 = Now(), c0 = ProcessCpu(pid);
-        if (WaitForFile(notify, last, 120)) {
+        if (WaitForFile(made, last, 120)) {
             double t1 = Now(), c1 = ProcessCpu(pid);
             s.a = (c1 - c0) / (t1 - t0) * 100.0;
             s.b = 300.0 / (t1 - t0);
@@ -266,7 +274,8 @@ Sample IdleOnce(const std::string& program)
         kill(peerRun.Pid(), SIGTERM);
         peerRun.Wait(10);
     }
-    close(notify);
+    close(written);
+    close(made);
     if (s.a < 0 || std::getenv("PROGRAM_BENCH_KEEP")) {
         std::fprintf(stderr, "program_bench: %s; the run is kept in %s\n",
                      s.a >= 0 ? "measured" : port.empty() ? "no measure: the peer announced no port"

@@ -1,6 +1,7 @@
 // The backdrop of a frame (see backdrop.h).
 #include "platform/gpu/backdrop.h"
 
+#include "platform/gpu/gpu_objects.h"
 #include "platform/gpu/raster_bands.h"
 
 #include <algorithm>
@@ -123,6 +124,14 @@ void Backdrop::AddDraw(const BackdropDraw& d)
     key_.append(reinterpret_cast<const char*>(d.vertices), sizeof(RasterVertex) * static_cast<size_t>(d.count));
 }
 
+void Backdrop::AddRowsDraw(const std::string& key)
+{
+    starts_.push_back(key_.size());
+    AddBytes(key_, ~uint64_t{0}); // no texture's identity
+    AddBytes(key_, key.size());
+    key_.append(key);
+}
+
 bool Backdrop::StartsWith(const std::string& whole, const std::string& part)
 {
     return whole.size() >= part.size() && whole.compare(0, part.size(), part) == 0;
@@ -146,30 +155,68 @@ Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
         return Offered::Refuse;
     const size_t before = key_.size();
     AddDraw(d);
+    return Joins(d.copy, DrawnPixels(d), before);
+}
+
+Backdrop::Offered Backdrop::OfferRows(const std::string& key, const RasterRowDraw& draw)
+{
+    if (key_.size() + key.size() > kSequenceBytes)
+        return Offered::Refuse;
+    const size_t before = key_.size();
+    AddRowsDraw(key);
+    return Joins(false, draw.pixels, before);
+}
+
+Backdrop::Offered Backdrop::Joins(bool copy, double pixels, size_t before)
+{
     // Only what this draw added is compared: the key before it was.
     const size_t added = key_.size() - before;
-    if (keptPrefix_ && keptKey_.size() >= key_.size() && keptKey_.compare(before, added, key_, before, added) == 0) {
-        cost_ += DrawnPixels(d);
+    if (extending_) {
+        // Past the kept pixels only what the frame before drew alike.
+        if (SameAsBefore()) {
+            cost_ += pixels;
+            return Offered::Join;
+        }
+    } else if (keptPrefix_ && keptKey_.size() >= key_.size() &&
+               keptKey_.compare(before, added, key_, before, added) == 0) {
+        cost_ += pixels;
         return key_.size() == keptKey_.size() ? Offered::JoinAndEnd : Offered::Join;
-    }
-    // Copies join always (the tiles of a view that moved); any other draw
-    // while each draw that is no copy was the frame before's in its place.
-    const bool same = SameAsBefore();
-    if (d.copy || same) {
-        keptPrefix_ = false;
-        differs_ = differs_ || !same;
-        cost_ += DrawnPixels(d);
-        return Offered::Join;
+    } else {
+        // Copies join always (the tiles of a view that moved); any other draw
+        // while each draw that is no copy was the frame before's in its place.
+        const bool same = SameAsBefore();
+        if (copy || same) {
+            keptPrefix_ = false;
+            differs_ = differs_ || !same;
+            cost_ += pixels;
+            return Offered::Join;
+        }
     }
     key_.resize(before);
     starts_.pop_back();
     return Offered::Refuse;
 }
 
+void Backdrop::Extend()
+{
+    capturing_ = true;
+    extending_ = true;
+    extendFrom_ = key_.size();
+}
+
 Backdrop::Outcome Backdrop::End()
 {
     capturing_ = false;
     drawnAgain_ = false;
+    if (extending_) {
+        // The kept pixels are in the target again; the draws that joined are
+        // drawn over them and the whole kept.
+        extending_ = false;
+        if (key_.size() == extendFrom_)
+            return Outcome::Draw;
+        keepKey_ = key_;
+        return Outcome::DrawAndKeep;
+    }
     // A clear alone is cheaper drawn than copied back.
     const bool draws = key_.size() > header_;
     Outcome o = Outcome::Draw;
@@ -191,8 +238,12 @@ Backdrop::Outcome Backdrop::End()
     } else if (draws && (!differs_ || reuses_ >= kSteadyReuses)) {
         o = Outcome::DrawAndKeep; // as the frame before, or after a still view: it stays a while
     }
-    if (o != Outcome::Reuse)
-        MarkAll(target_); // drawn over whatever was kept
+    // Drawn over whatever was kept (unless kept anew): what was not yet
+    // copied aside goes.
+    if (o == Outcome::Draw && kept_ && keptTarget_ == target_ && savedCells_ < saved_.size())
+        kept_ = false;
+    else if (o == Outcome::Draw)
+        MarkAll(static_cast<const GpuTexture*>(target_));
     reuses_ = o == Outcome::Reuse ? reuses_ + 1 : o == Outcome::DrawAndKeep ? 0 : reuses_;
     keepKey_ = key_;
     return o;
@@ -209,11 +260,22 @@ void Backdrop::Record(const BackdropDraw& d)
     AddDraw(d);
 }
 
-void Backdrop::Keep(const uint32_t* pixels, RasterBands* bands)
+void Backdrop::RecordRows(const std::string& key)
+{
+    if (!recording_)
+        return;
+    if (key_.size() > kSequenceBytes) {
+        recording_ = false;
+        return;
+    }
+    AddRowsDraw(key);
+}
+
+void Backdrop::Keep(RasterBands* bands)
 {
     const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
     pixels_.resize(n);
-    CopyRows(RowCopy{pixels, pixels_.data(), width_, height_, 0, kCell, nullptr, 1}, n, bands);
+    bands_ = bands;
     kept_ = true;
     keptTarget_ = target_;
     keptId_ = id_;
@@ -221,9 +283,60 @@ void Backdrop::Keep(const uint32_t* pixels, RasterBands* bands)
     cols_ = (width_ + kCell - 1) / kCell;
     rows_ = (height_ + kCell - 1) / kCell;
     dirty_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), 0);
+    saved_.assign(dirty_.size(), 0);
+    savedCells_ = 0;
     dirtyCells_ = 0;
     allDirty_ = false;
     keptCost_ = cost_;
+}
+
+bool Backdrop::Tracking(const GpuTexture* target) const
+{
+    return kept_ && target == keptTarget_ && target->id_ == keptId_ && !(capturing_ && target == target_);
+}
+
+void Backdrop::SaveCells(int row, int c0, int c1)
+{
+    const uint32_t* from = static_cast<const GpuTexture*>(keptTarget_)->texels_.get();
+    uint8_t* saved = saved_.data() + static_cast<size_t>(row) * cols_;
+    const int y0 = row * kCell, y1 = std::min(y0 + kCell, height_);
+    for (int c = c0; c <= c1;) {
+        if (saved[c]) {
+            c++;
+            continue;
+        }
+        int end = c;
+        while (end <= c1 && !saved[end]) {
+            saved[end] = 1;
+            end++;
+        }
+        savedCells_ += static_cast<size_t>(end - c);
+        const int x0 = c * kCell, x1 = std::min(end * kCell, width_);
+        for (int y = y0; y < y1; y++) {
+            const size_t at = static_cast<size_t>(y) * width_ + x0;
+            std::memcpy(pixels_.data() + at, from + at, static_cast<size_t>(x1 - x0) * 4);
+        }
+        c = end;
+    }
+}
+
+void Backdrop::SaveAll()
+{
+    if (savedCells_ == saved_.size())
+        return;
+    const uint32_t* from = static_cast<const GpuTexture*>(keptTarget_)->texels_.get();
+    for (uint8_t& s : saved_)
+        s ^= 1; // the cells to copy
+    CopyRows(RowCopy{from, pixels_.data(), width_, height_, cols_, kCell, saved_.data(), 1},
+             (saved_.size() - savedCells_) * kCell * kCell, bands_);
+    std::fill(saved_.begin(), saved_.end(), 1);
+    savedCells_ = saved_.size();
+}
+
+void Backdrop::DirtyAll()
+{
+    SaveAll();
+    allDirty_ = true;
 }
 
 size_t Backdrop::ChangedWords() const
@@ -263,7 +376,7 @@ void Backdrop::Restore(uint32_t* pixels, RasterBands* bands)
     allDirty_ = false;
 }
 
-void Backdrop::Mark(const void* target, int x0, int y0, int x1, int y1)
+void Backdrop::Mark(const GpuTexture* target, int x0, int y0, int x1, int y1)
 {
     if (!Tracking(target) || allDirty_)
         return;
@@ -280,6 +393,7 @@ void Backdrop::Mark(const void* target, int x0, int y0, int x1, int y1)
 
 void Backdrop::MarkCells(int row, int c0, int c1)
 {
+    SaveCells(row, c0, c1);
     uint8_t* cell = dirty_.data() + static_cast<size_t>(row) * cols_;
     for (int c = c0; c <= c1; c++) {
         dirtyCells_ += cell[c] ^ 1u;
@@ -288,16 +402,16 @@ void Backdrop::MarkCells(int row, int c0, int c1)
     // Once copying back would cost more than drawing the backdrop again, the
     // frame draws it again: where else it changes does not matter then.
     if (static_cast<double>(dirtyCells_) * kCell * kCell > keptCost_)
-        allDirty_ = true;
+        DirtyAll();
 }
 
-void Backdrop::MarkAll(const void* target)
+void Backdrop::MarkAll(const GpuTexture* target)
 {
-    if (Tracking(target))
-        allDirty_ = true;
+    if (Tracking(target) && !allDirty_)
+        DirtyAll();
 }
 
-void Backdrop::MarkTriangles(const void* target, const RasterJob& job, const RasterVertex* v, int count)
+void Backdrop::MarkTriangles(const GpuTexture* target, const RasterJob& job, const RasterVertex* v, int count)
 {
     if (!Tracking(target) || allDirty_)
         return;
@@ -320,7 +434,7 @@ void Backdrop::MarkTriangles(const void* target, const RasterJob& job, const Ras
     }
 }
 
-void Backdrop::MarkKept(const void* target, const KeptSources& kept)
+void Backdrop::MarkKept(const GpuTexture* target, const KeptSources& kept)
 {
     if (!Tracking(target) || allDirty_)
         return;

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+class GpuTexture;
 class RasterBands;
+class RasterRowDraw;
 
 // A draw as the backdrop keys it: everything its pixels follow from.
 struct BackdropDraw {
@@ -51,25 +53,36 @@ public:
     // while the frame before drew the same. JoinAndEnd: it completes what
     // is kept. Refuse: the caller calls End and draws it as usual.
     Offered Offer(const BackdropDraw& d);
+    // The same for a caller's own draw by its key (RasterRowDraw::Key).
+    Offered OfferRows(const std::string& key, const RasterRowDraw& draw);
+    // Reuse: the backdrop goes on with the draws after it while each is
+    // the frame before's in its place; they are drawn (the batch holds them
+    // alone) and kept with it at End, so a frame the same as the one before
+    // throughout draws nothing again.
     Outcome End();
+    void Extend();
     // The draws after the backdrop, until one that cannot be keyed
     // (StopRecording): what the next frame's backdrop may take in.
     void Record(const BackdropDraw& d);
+    void RecordRows(const std::string& key);
     void StopRecording() { recording_ = false; }
-    // The target's pixels after the clear and draws were drawn.
-    void Keep(const uint32_t* pixels, RasterBands* bands);
+    // The target's pixels after the clear and draws were drawn: each cell is
+    // copied aside as the first write after marks it (most are never written).
+    void Keep(RasterBands* bands);
     // Writes back the kept pixels where the target changed since; the target
     // then holds the backdrop again.
     void Restore(uint32_t* pixels, RasterBands* bands);
 
+    // Marks come before the writes they announce, while the target's
+    // unmarked cells still hold the kept pixels.
     // A write into target within [x0, x1) x [y0, y1) (clipped here).
-    void Mark(const void* target, int x0, int y0, int x1, int y1);
+    void Mark(const GpuTexture* target, int x0, int y0, int x1, int y1);
     // A write into target anywhere.
-    void MarkAll(const void* target);
+    void MarkAll(const GpuTexture* target);
     // Triangles of a list written into target within the clip rectangle.
-    void MarkTriangles(const void* target, const RasterJob& job, const RasterVertex* v, int count);
+    void MarkTriangles(const GpuTexture* target, const RasterJob& job, const RasterVertex* v, int count);
     // A draw's kept source words blended into target.
-    void MarkKept(const void* target, const KeptSources& kept);
+    void MarkKept(const GpuTexture* target, const KeptSources& kept);
 
     // Off: every clear and draw is drawn (tests compare both, benchmarks
     // measure both). On unless TVL_KEEP_BACKDROP is 0.
@@ -86,11 +99,16 @@ public:
 
 private:
     // Nothing writes the target while its backdrop is open: its draws wait.
-    bool Tracking(const void* target) const
-    {
-        return kept_ && target == keptTarget_ && !(capturing_ && target == target_);
-    }
+    bool Tracking(const GpuTexture* target) const;
+    // Copies aside the kept pixels of cells [c0, c1] of a row of cells that
+    // are not yet, from the target (tracked), or of every cell.
+    void SaveCells(int row, int c0, int c1);
+    void SaveAll();
+    void DirtyAll();
     void AddDraw(const BackdropDraw& d);
+    void AddRowsDraw(const std::string& key);
+    // Offer's end: the draw just added joins, at cost pixels, or is taken out.
+    Offered Joins(bool copy, double pixels, size_t before);
     static bool StartsWith(const std::string& whole, const std::string& part);
     // Whether the draw just added is the frame before's draw in its place.
     bool SameAsBefore() const;
@@ -113,15 +131,19 @@ private:
     bool sameClear_ = false; // the frame before cleared the same target alike
     bool keptPrefix_ = false; // key_ begins keptKey_, of the kept pixels' target
     bool differs_ = false;   // a draw of the backdrop was not the frame before's
+    bool extending_ = false; // past the kept pixels reused, from extendFrom_
+    size_t extendFrom_ = 0;
     int reuses_ = 0;       // of the pixels kept last
     double cost_ = 0;      // of drawing the backdrop, in words copied
-    // The kept pixels, for keptTarget_ (its identity keptId_), and the cells
-    // written since they were kept or restored.
+    // The kept pixels, for keptTarget_ (its identity keptId_), of the cells
+    // saved_, and the cells written since they were kept or restored.
     bool kept_ = false;
     const void* keptTarget_ = nullptr;
     uint64_t keptId_ = 0;
     std::vector<uint32_t> pixels_;
-    std::vector<uint8_t> dirty_;
+    std::vector<uint8_t> dirty_, saved_;
+    size_t savedCells_ = 0;
+    RasterBands* bands_ = nullptr;
     int cols_ = 0, rows_ = 0;
     size_t dirtyCells_ = 0;
     bool allDirty_ = false;

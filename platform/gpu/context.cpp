@@ -294,6 +294,7 @@ public:
     // Queues a caller's own draw of the bound target's rows in its place
     // among the batch's draws; false when it must be drawn now (after Flush).
     bool QueueRowDraw(std::unique_ptr<RasterRowDraw> draw);
+    void AddRowsToBatch(std::unique_ptr<RasterRowDraw> draw);
     // A caller wrote (or will write) into the bound target's pixels itself.
     void NoteDirectWrite(int x0, int y0, int x1, int y1)
     {
@@ -657,11 +658,31 @@ bool GpuContext::QueueRowDraw(std::unique_ptr<RasterRowDraw> draw)
 {
     if (batchLimit_ <= 0 || !target_ || target_->texture_->mapped_ || !draw)
         return false;
+    // Keyed, it may join the backdrop as any draw does.
+    const std::string* key = target_->texture_ == backdrop_.Target() ? draw->Key() : nullptr;
+    if (key && backdrop_.Capturing() && batch_.target == target_ && batch_.runs.size() < kKeptRunsMax) {
+        const Backdrop::Offered offered = backdrop_.OfferRows(*key, *draw);
+        if (offered != Backdrop::Offered::Refuse) {
+            AddRowsToBatch(std::move(draw));
+            if (offered == Backdrop::Offered::JoinAndEnd)
+                EndBackdrop();
+            return true;
+        }
+    }
     EndBackdrop();
-    backdrop_.StopRecording();
+    if (key)
+        backdrop_.RecordRows(*key);
+    else
+        backdrop_.StopRecording();
     backdrop_.Mark(target_->texture_, draw->col0, draw->row0, draw->col1, draw->row1);
     if (batch_.target && (batch_.target != target_ || batch_.runs.size() >= kKeptRunsMax))
         FlushBatch();
+    AddRowsToBatch(std::move(draw));
+    return true;
+}
+
+void GpuContext::AddRowsToBatch(std::unique_ptr<RasterRowDraw> draw)
+{
     StartBatch();
     Run run;
     run.job = MakeJob();
@@ -670,7 +691,6 @@ bool GpuContext::QueueRowDraw(std::unique_ptr<RasterRowDraw> draw)
     run.rows = draw.get();
     batch_.rowDraws.push_back(std::move(draw));
     batch_.runs.push_back(run);
-    return true;
 }
 
 void GpuContext::AddKeptToBatch(const RasterJob& job, const KeptSources* kept)
@@ -766,13 +786,15 @@ void GpuContext::EndBackdrop()
     case Backdrop::Outcome::Reuse:
         backdropReuses_++;
         DropBatchDraws();
-        if (t)
+        if (t) {
             backdrop_.Restore(t->texels_.get(), &bands_);
+            backdrop_.Extend();
+        }
         break;
     case Backdrop::Outcome::DrawAndKeep:
         FlushBatch();
         if (t)
-            backdrop_.Keep(t->texels_.get(), &bands_);
+            backdrop_.Keep(&bands_);
         break;
     case Backdrop::Outcome::Draw:
         break;

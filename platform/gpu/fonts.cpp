@@ -762,7 +762,8 @@ int g_heldTexts = 0;
 
 class QueuedKeptText final : public RasterRowDraw {
 public:
-    QueuedKeptText(const KeptSources& kept, int x0, int y0, int x1, int y1) : kept_(kept)
+    QueuedKeptText(const KeptSources& kept, const std::string& key, int x0, int y0, int x1, int y1)
+        : kept_(kept), key_(key)
     {
         row0 = y0;
         row1 = y1;
@@ -782,9 +783,12 @@ public:
 
     // Every segment is text's, blended straight.
     void Rows(const RasterSurface& target, int y0, int y1) const override { BlendKeptRows(kept_, target, y0, y1); }
+    // The memo's key of the text: its words follow from it alone.
+    const std::string* Key() const override { return &key_; }
 
 private:
     const KeptSources& kept_;
+    std::string key_;
 };
 
 // What makes a text's source words: the font, size, text, flags, layout
@@ -901,7 +905,7 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
     }
     // Blended in its place among the draws waiting for the target (shared
     // among the raster threads), or now, after them.
-    if (context && GpuQueueRowDraw(context, std::make_unique<QueuedKeptText>(e->sources, x0, y0, x1, y1)))
+    if (context && GpuQueueRowDraw(context, std::make_unique<QueuedKeptText>(e->sources, key, x0, y0, x1, y1)))
         return;
     if (context)
         context->Flush();

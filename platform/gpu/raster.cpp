@@ -295,8 +295,9 @@ __attribute__((target("avx2"))) void CopyBilinearOneToOneEight(uint32_t* dst, in
         const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k + 1));
         const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k + 1));
         // Pixels 0, 1 | 4, 5 in lo, 2, 3 | 6, 7 in hi: down, then across.
+        // The step down of texels 1, 2 | 5, 6 is that of 0..7 already made.
         const __m256i l0 = EightDown<true>(t0, b0, up, down), l1 = EightDown<false>(t0, b0, up, down);
-        const __m256i r0 = EightDown<true>(t1, b1, up, down), r1 = EightDown<false>(t1, b1, up, down);
+        const __m256i r0 = _mm256_alignr_epi8(l1, l0, 8), r1 = EightDown<false>(t1, b1, up, down);
         const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l0, left), _mm256_mullo_epi16(r0, right)), 8);
         const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l1, left), _mm256_mullo_epi16(r1, right)), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_packus_epi16(lo, hi));

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What a pass of the effect does per pixel.
 enum class PixelProgram : uint8_t {
@@ -127,6 +128,9 @@ class RasterRowDraw {
 public:
     virtual ~RasterRowDraw() = default;
     virtual void Rows(const RasterSurface& target, int y0, int y1) const = 0;
+    // Bytes that say everything its pixels follow from besides the target's
+    // (keyed), or null.
+    virtual const std::string* Key() const { return nullptr; }
     int row0 = 0, row1 = 0;
     int col0 = INT32_MIN, col1 = INT32_MAX; // the columns it may change, when known
     double pixels = 0; // about how many it changes

@@ -5,11 +5,14 @@
 // neither: on one and three raster threads, north up and turned, the view
 // still and moving.
 #include "platform/gpu/gpu_inspect.h"
+#include "platform/gpu/gpu_objects.h"
 #include "tests/support/gpu_test_device.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,9 +72,39 @@ void Offset(View view, int frame, float* dx, float* dy)
     *dy = moves[k][1];
 }
 
+// A caller's own draw as a remembered text is, by its key: half its colour
+// over half the target's, so drawing it twice shows.
+class KeyedRows final : public RasterRowDraw {
+public:
+    KeyedRows(int x0, int y0, int x1, int y1, uint32_t colour) : colour_(colour), key_(std::to_string(colour))
+    {
+        col0 = x0;
+        row0 = y0;
+        col1 = x1;
+        row1 = y1;
+        pixels = double(x1 - x0) * (y1 - y0);
+        for (int v : {x0, y0, x1, y1})
+            key_ += "," + std::to_string(v);
+    }
+    void Rows(const RasterSurface& target, int y0, int y1) const override
+    {
+        for (int y = std::max(y0, row0); y < std::min(y1, row1); y++)
+            for (int x = col0; x < col1; x++) {
+                uint32_t& p = target.pixels[static_cast<size_t>(y) * target.pitch + x];
+                p = ((p >> 1) & 0x7F7F7F7Fu) + ((colour_ >> 1) & 0x7F7F7F7Fu);
+            }
+    }
+    const std::string* Key() const override { return &key_; }
+
+private:
+    uint32_t colour_;
+    std::string key_;
+};
+
 // One frame: the clear, a grid of tiles over most of the target (one cell
 // left out, the edges past the target), then a bezel-like picture, a
-// sprite that stays, a triangle that moves every frame and a tinted tile.
+// sprite that stays, a triangle that moves every other frame (the
+// aircraft), a keyed draw of rows and a tinted tile.
 void DrawFrame(TestDevice& gpu, const Pictures& p, int frame, View view, float angle)
 {
     float dx = 0, dy = 0;
@@ -88,9 +121,10 @@ void DrawFrame(TestDevice& gpu, const Pictures& p, int frame, View view, float a
         }
     gpu.Quad("Render", 0, 0, kW, 24, 0xFFFFFFFFu, p.sprite);         // a band over the top
     gpu.Quad("Render", 300, 200, 332, 232, 0xFFFFFFFFu, p.sprite);   // a symbol that stays
-    const float t = static_cast<float>(frame) * 7.0f;
+    const float t = static_cast<float>(frame / 2) * 7.0f;
     gpu.Draw("Render1", D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST,
              {gpu.At(40 + t, 60, 0xC00000FFu), gpu.At(90 + t, 80, 0xC000FF00u), gpu.At(50 + t, 130, 0xC0FF0000u)});
+    EXPECT_TRUE(GpuQueueRowDraw(gpu.context, std::make_unique<KeyedRows>(60, 100, 200, 140, 0xFF30C0F0u)));
     gpu.Quad("Render", 100, 150 + (frame % 3), 180, 230, 0x80FFFFFFu, p.tiles[1]); // tinted: no copy
 }
 

@@ -19,6 +19,7 @@ protected:
     void TearDown() override
     {
         GpuKeepRepeatedDraws(true);
+        GpuKeepBackdrops(true);
         RenderTest::TearDown();
     }
 
@@ -84,6 +85,42 @@ TEST_F(KeptTextTest, AnotherTextOrPlaceIsDrawnAfresh)
     ClearTarget(0xFF000000u);
     DrawFontString(18, 41, 30, 0xFFFFFFFFu, "1013", FW1_LEFT);
     EXPECT_EQ(BackBuffer(), moved);
+}
+
+// The map moving every third frame and a text changing every fourth, as an
+// aircraft's values come, under texts and boxes that stay: the frames in
+// between are the frame before's throughout (the backdrop goes on through
+// the kept texts), and each frame still shows all that changed.
+TEST_F(KeptTextTest, FramesLikeTheOneBeforeThroughoutShowEachChange)
+{
+    auto frame = [](int f) {
+        ClearTarget(0xFF102030u);
+        ScreenRect map{0, 640, 100.0f + static_cast<float>(f / 3) * 0.7f, 300};
+        DrawFilledQuad(&map, 0x80C08040u, 0.3f, QuadPlacement::VirtualScreen);
+        DrawFontString(18, 40, 30, 0xFFFFFFFFu, "270\xB0 15 kn", FW1_LEFT);
+        char gs[32];
+        std::snprintf(gs, sizeof gs, "GS: %d kn", 110 + f / 4);
+        DrawFontString(14, 40, 60, 0xC0FFFF80u, gs, FW1_LEFT);
+        ScreenRect key{200, 400, 150, 250};
+        DrawFilledQuad(&key, 0x9F203040u, 0.0f, QuadPlacement::VirtualScreen);
+        DrawFontString(16, 210, 170, 0xFFFFFFFFu, "NORTH UP", FW1_LEFT);
+    };
+    constexpr int kFrames = 16;
+    GpuKeepRepeatedDraws(false);
+    GpuKeepBackdrops(false);
+    std::vector<std::vector<uint32_t>> fresh;
+    for (int f = 0; f < kFrames; f++) {
+        frame(f);
+        fresh.push_back(BackBuffer());
+    }
+    GpuKeepRepeatedDraws(true);
+    GpuKeepBackdrops(true);
+    const long before = GpuBackdropReuses(RenderDevice.context);
+    for (int f = 0; f < kFrames; f++) {
+        frame(f);
+        EXPECT_EQ(BackBuffer(), fresh[static_cast<size_t>(f)]) << "frame " << f;
+    }
+    EXPECT_GT(GpuBackdropReuses(RenderDevice.context), before);
 }
 
 } // namespace
