@@ -411,22 +411,29 @@ struct ColumnReach {
     }
 };
 
-// A glyph's four coverage taps from (iu, iv) on: right, below, below right;
-// 0 outside the glyph.
-struct GlyphTaps {
-    uint32_t c00, c10, c01, c11;
-    bool Empty() const { return (c00 | c10 | c01 | c11) == 0; }
+// A glyph's coverage with a border of zero coverage one pixel wide all
+// round, row after row (pitch width + 2): the four taps of any pixel the
+// sampler looks up, (iu, iv) to (iu + 1, iv + 1) with iu in [-1, width) and
+// iv in [-1, height), are read without a test of the glyph's bounds.
+struct PaddedCoverage {
+    const uint8_t* glyph; // the glyph's own (0, 0)
+    int pitch;
 };
 
-inline GlyphTaps TapsAt(const GlyphImage& g, int iu, int iv)
+size_t PaddedBytes(const GlyphImage& g)
 {
-    const int w = g.width;
-    if (iu >= 0 && iv >= 0 && iu + 1 < w && iv + 1 < g.height) {
-        const uint8_t* p = g.coverage + static_cast<size_t>(iv) * w + iu;
-        return {p[0], p[1], p[w], p[w + 1]};
-    }
-    return {CoverageAt(g, iu, iv), CoverageAt(g, iu + 1, iv), CoverageAt(g, iu, iv + 1),
-            CoverageAt(g, iu + 1, iv + 1)};
+    return static_cast<size_t>(g.width + 2) * static_cast<size_t>(g.height + 2);
+}
+
+// Writes g's padded coverage into out (PaddedBytes of it).
+PaddedCoverage PadCoverage(const GlyphImage& g, uint8_t* out)
+{
+    const int pitch = g.width + 2;
+    std::memset(out, 0, PaddedBytes(g));
+    for (int y = 0; y < g.height; y++)
+        std::memcpy(out + static_cast<size_t>(y + 1) * pitch + 1, g.coverage + static_cast<size_t>(y) * g.width,
+                    static_cast<size_t>(g.width));
+    return {out + pitch + 1, pitch};
 }
 
 // What SampleRowPairs needs of a glyph's draw, in both lanes.
@@ -446,19 +453,26 @@ inline __m128d FloorLanes(__m128d v)
     return _mm_sub_pd(t, _mm_and_pd(_mm_cmpgt_pd(t, v), _mm_set1_pd(1.0)));
 }
 
-inline __m128d LanesOf(uint32_t first, uint32_t second)
+// The two taps of a row, (iu, iv) and (iu + 1, iv), in one word.
+inline uint32_t RowTaps(const uint8_t* at)
 {
-    return _mm_cvtepi32_pd(_mm_set_epi32(0, 0, static_cast<int>(second), static_cast<int>(first)));
+    uint16_t pair;
+    std::memcpy(&pair, at, sizeof pair);
+    return pair;
 }
 
 // Pixels [xa, xb) of a target row two at a time, each lane with the double
-// operations of SampleGlyph's pixel in the same order, so the same values;
-// returns the column the caller goes on from (one odd pixel may be left).
-int SampleRowPairs(const GlyphImage& g, const SampleLanes& k, double ubase, double vbase, uint32_t* row, int xa,
+// operations of SampleGlyphPlain's pixel in the same order, so the same
+// values; returns the column the caller goes on from (one odd pixel may be
+// left). A pair whose eight taps are all empty (coverage 0, no blend) is
+// passed over.
+int SampleRowPairs(const PaddedCoverage& g, const SampleLanes& k, double ubase, double vbase, uint32_t* row, int xa,
                    int xb, uint32_t colour)
 {
     const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0), minusOne = _mm_set1_pd(-1.0);
     const __m128d ub = _mm_set1_pd(ubase), vb = _mm_set1_pd(vbase);
+    const __m128i zero = _mm_setzero_si128();
+    const int pitch = g.pitch;
     int x = xa;
     for (; x + 1 < xb; x += 2) {
         const __m128d px = _mm_sub_pd(_mm_add_pd(_mm_set_pd(x + 1, x), half), k.ae);
@@ -469,26 +483,37 @@ int SampleRowPairs(const GlyphImage& g, const SampleLanes& k, double ubase, doub
         if (inside == 0)
             continue;
         const __m128d fu0 = FloorLanes(u), fv0 = FloorLanes(v);
-        alignas(16) int32_t iu[4], iv[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(iu), _mm_cvttpd_epi32(fu0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(iv), _mm_cvttpd_epi32(fv0));
-        const GlyphTaps a = (inside & 1) ? TapsAt(g, iu[0], iv[0]) : GlyphTaps{0, 0, 0, 0};
-        const GlyphTaps b = (inside & 2) ? TapsAt(g, iu[1], iv[1]) : GlyphTaps{0, 0, 0, 0};
-        if (a.Empty() && b.Empty())
+        // Each lane's first tap: iv pitch + iu (a lane outside reads nothing).
+        const __m128i iu = _mm_cvttpd_epi32(fu0), iv = _mm_cvttpd_epi32(fv0);
+        const int atA = _mm_cvtsi128_si32(iv) * pitch + _mm_cvtsi128_si32(iu);
+        const int atB = _mm_cvtsi128_si32(_mm_srli_si128(iv, 4)) * pitch + _mm_cvtsi128_si32(_mm_srli_si128(iu, 4));
+        uint32_t a = 0, b = 0;
+        if (inside & 1)
+            a = RowTaps(g.glyph + atA) | RowTaps(g.glyph + atA + pitch) << 16;
+        if (inside & 2)
+            b = RowTaps(g.glyph + atB) | RowTaps(g.glyph + atB + pitch) << 16;
+        if ((a | b) == 0)
             continue;
+        // Bytes c00 c10 c01 c11 of a, then of b, to the lanes' pairs of each tap.
+        const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), zero);
+        const __m128i ta = _mm_unpacklo_epi16(bytes, zero); // a00 a10 a01 a11
+        const __m128i tb = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b)), zero), zero);
+        const __m128i first = _mm_unpacklo_epi32(ta, tb);  // a00 b00 a10 b10
+        const __m128i second = _mm_unpackhi_epi32(ta, tb); // a01 b01 a11 b11
+        const __m128d c00 = _mm_cvtepi32_pd(first), c10 = _mm_cvtepi32_pd(_mm_srli_si128(first, 8));
+        const __m128d c01 = _mm_cvtepi32_pd(second), c11 = _mm_cvtepi32_pd(_mm_srli_si128(second, 8));
         const __m128d fu = _mm_sub_pd(u, fu0), fv = _mm_sub_pd(v, fv0);
         const __m128d restU = _mm_sub_pd(one, fu), restV = _mm_sub_pd(one, fv);
-        const __m128d top = _mm_add_pd(_mm_mul_pd(LanesOf(a.c00, b.c00), restU), _mm_mul_pd(LanesOf(a.c10, b.c10), fu));
-        const __m128d bottom =
-            _mm_add_pd(_mm_mul_pd(LanesOf(a.c01, b.c01), restU), _mm_mul_pd(LanesOf(a.c11, b.c11), fu));
+        const __m128d top = _mm_add_pd(_mm_mul_pd(c00, restU), _mm_mul_pd(c10, fu));
+        const __m128d bottom = _mm_add_pd(_mm_mul_pd(c01, restU), _mm_mul_pd(c11, fu));
         const __m128d c = _mm_add_pd(_mm_mul_pd(top, restV), _mm_mul_pd(bottom, fv));
-        alignas(16) int32_t cov[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(cov), _mm_cvttpd_epi32(_mm_add_pd(c, half)));
-        for (int lane = 0; lane < 2; lane++) {
-            const uint32_t value = std::min<uint32_t>(static_cast<uint32_t>(cov[lane]), 255);
-            if (value)
-                BlendCoverage(row + x + lane, colour, value);
-        }
+        const __m128i cov = _mm_cvttpd_epi32(_mm_add_pd(c, half));
+        const uint32_t left = static_cast<uint32_t>(_mm_cvtsi128_si32(cov));
+        const uint32_t right = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(cov, 4)));
+        if (const uint32_t value = std::min<uint32_t>(left, 255))
+            BlendCoverage(row + x, colour, value);
+        if (const uint32_t value = std::min<uint32_t>(right, 255))
+            BlendCoverage(row + x + 1, colour, value);
     }
     return x;
 }
@@ -498,8 +523,10 @@ int SampleRowPairs(const GlyphImage& g, const SampleLanes& k, double ubase, doub
 // bilinearly through the inverse map. Each row goes only over the columns
 // that can map there, and a pixel whose four taps are all empty (coverage 0,
 // no blend) is passed over; the values of the others are computed as
-// SampleGlyphPlain computes them, so the pixels are the same.
-void SampleGlyph(const TextTarget& t, const GlyphImage& g, double gx, double gy, uint32_t colour)
+// SampleGlyphPlain computes them, so the pixels are the same. padded is g's
+// coverage with its border (PadCoverage), or null to pad it here.
+void SampleGlyph(const TextTarget& t, const GlyphImage& g, const uint8_t* padded, double gx, double gy,
+                 uint32_t colour)
 {
     if (g_plainGlyphs.load(std::memory_order_relaxed)) {
         SampleGlyphPlain(t, g, gx, gy, colour);
@@ -510,6 +537,16 @@ void SampleGlyph(const TextTarget& t, const GlyphImage& g, double gx, double gy,
     if (g.width == 0 || g.height == 0 || !Invert(A, &inverse))
         return;
     const SampleBox box = BoxOnTarget(t, g, gx, gy);
+    if (box.xa >= box.xb || box.ya >= box.yb)
+        return;
+    PaddedCoverage c{};
+    if (padded) {
+        c = {padded + g.width + 3, g.width + 2};
+    } else {
+        static thread_local std::vector<uint8_t> scratch;
+        scratch.resize(PaddedBytes(g));
+        c = PadCoverage(g, scratch.data());
+    }
     const auto [ia, ib, ic, id] = inverse;
     const int w = g.width, h = g.height;
     const SampleLanes lanes(ia, ic, A.e, gx, gy, w, h);
@@ -522,19 +559,20 @@ void SampleGlyph(const TextTarget& t, const GlyphImage& g, double gx, double gy,
         alongU.Narrow(ia * (0.5 - A.e) + ubase - gx - 0.5, &xa, &xb);
         alongV.Narrow(ic * (0.5 - A.e) + vbase - gy - 0.5, &xa, &xb);
         uint32_t* row = t.texels + static_cast<size_t>(y) * t.width;
-        int x = SampleRowPairs(g, lanes, ubase, vbase, row, xa, xb, colour);
+        int x = SampleRowPairs(c, lanes, ubase, vbase, row, xa, xb, colour);
         for (; x < xb; x++) {
             const double px = x + 0.5 - A.e;
             const double u = ia * px + ubase - gx - 0.5, v = ic * px + vbase - gy - 0.5;
             if (u <= -1 || v <= -1 || u >= w || v >= h)
                 continue;
             const int iu = static_cast<int>(std::floor(u)), iv = static_cast<int>(std::floor(v));
-            GlyphTaps taps = TapsAt(g, iu, iv);
-            if (taps.Empty())
+            const uint8_t* at = c.glyph + iv * c.pitch + iu;
+            const uint32_t c00 = at[0], c10 = at[1], c01 = at[c.pitch], c11 = at[c.pitch + 1];
+            if ((c00 | c10 | c01 | c11) == 0)
                 continue;
             const double fu = u - iu, fv = v - iv;
-            const double c = (taps.c00 * (1 - fu) + taps.c10 * fu) * (1 - fv) + (taps.c01 * (1 - fu) + taps.c11 * fu) * fv;
-            const uint32_t cov = std::min<uint32_t>(static_cast<uint32_t>(c + 0.5), 255);
+            const double cv = (c00 * (1 - fu) + c10 * fu) * (1 - fv) + (c01 * (1 - fu) + c11 * fu) * fv;
+            const uint32_t cov = std::min<uint32_t>(static_cast<uint32_t>(cv + 0.5), 255);
             if (cov)
                 BlendCoverage(row + x, colour, cov);
         }
@@ -549,6 +587,7 @@ struct GlyphOnTarget {
     bool blit;
     int left, top;
     double gx, gy;
+    const uint8_t* padded = nullptr; // g's coverage with its border, when kept (see SampleGlyph)
 };
 
 // The glyphs of a laid-out block whose layout box (boxWidth x boxHeight)
@@ -596,7 +635,7 @@ void DrawPlaced(const TextTarget& t, const GlyphOnTarget& p, uint32_t colour, Ke
                             std::min(p.left + g.width, t.x1), std::min(p.top + g.height, t.y1), keep);
         return;
     }
-    SampleGlyph(t, g, p.gx, p.gy, colour);
+    SampleGlyph(t, g, p.padded, p.gx, p.gy, colour);
     if (keep && g.width > 0 && g.height > 0) {
         const SampleBox b = BoxOnTarget(t, g, p.gx, p.gy);
         TakeScratchRows(t.texels, t.width, b.xa, b.ya, b.xb, b.yb, keep);
@@ -626,7 +665,7 @@ public:
     {
         size_t bytes = 0;
         for (const GlyphOnTarget& p : placed_)
-            bytes += static_cast<size_t>(p.g->width) * static_cast<size_t>(p.g->height);
+            bytes += Bytes(p);
         coverage_.resize(bytes);
         images_.reserve(placed_.size());
         size_t at = 0;
@@ -636,7 +675,11 @@ public:
             if (n > 0)
                 std::memcpy(coverage_.data() + at, p.g->coverage, n);
             copy.coverage = coverage_.data() + at;
-            at += n;
+            if (n > 0 && !p.blit) {
+                PadCoverage(copy, coverage_.data() + at + n);
+                p.padded = coverage_.data() + at + n;
+            }
+            at += Bytes(p);
             images_.push_back(copy);
             p.g = &images_.back();
         }
@@ -646,6 +689,13 @@ public:
     const std::vector<GlyphOnTarget>& Placed() const { return placed_; }
 
 private:
+    // A glyph's coverage, and a sampled one's padded too.
+    static size_t Bytes(const GlyphOnTarget& p)
+    {
+        const size_t n = static_cast<size_t>(p.g->width) * static_cast<size_t>(p.g->height);
+        return n > 0 && !p.blit ? n + PaddedBytes(*p.g) : n;
+    }
+
     std::vector<GlyphOnTarget> placed_;
     std::vector<GlyphImage> images_;
     std::vector<uint8_t> coverage_;
