@@ -411,6 +411,31 @@ struct ColumnReach {
     }
 };
 
+// BlendCoverage of two neighbouring pixels (coverage 0 leaves a pixel as it
+// is) in one go, when both are opaque: Over then, with the same integer
+// steps per channel (OverInline), so the same words. False, touching
+// nothing, when either is not opaque or source words are being kept.
+inline bool BlendOpaquePair(uint32_t* dst, uint32_t colour, uint32_t left, uint32_t right)
+{
+    uint64_t pair;
+    std::memcpy(&pair, dst, sizeof pair);
+    if ((pair & 0xFF000000FF000000u) != 0xFF000000FF000000u || g_keepingTextSources)
+        return false;
+    const uint32_t alpha = colour >> 24;
+    const uint32_t a0 = (left * alpha + 127) / 255, a1 = (right * alpha + 127) / 255;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+    // The source's alpha lane counts as 255, so the target's stays opaque.
+    const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour | 0xFF000000u)), zero);
+    const __m128i a = _mm_set_epi16(a1, a1, a1, a1, a0, a0, a0, a0);
+    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    // Each lane at most 255 * 255, then rounded as Div255Lanes rounds.
+    const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)), _mm_set1_epi16(128));
+    const __m128i r = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(r, r));
+    return true;
+}
+
 // A glyph's coverage with a border of zero coverage one pixel wide all
 // round, row after row (pitch width + 2): the four taps of any pixel the
 // sampler looks up, (iu, iv) to (iu + 1, iv + 1) with iu in [-1, width) and
@@ -508,12 +533,15 @@ int SampleRowPairs(const PaddedCoverage& g, const SampleLanes& k, double ubase, 
         const __m128d bottom = _mm_add_pd(_mm_mul_pd(c01, restU), _mm_mul_pd(c11, fu));
         const __m128d c = _mm_add_pd(_mm_mul_pd(top, restV), _mm_mul_pd(bottom, fv));
         const __m128i cov = _mm_cvttpd_epi32(_mm_add_pd(c, half));
-        const uint32_t left = static_cast<uint32_t>(_mm_cvtsi128_si32(cov));
-        const uint32_t right = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(cov, 4)));
-        if (const uint32_t value = std::min<uint32_t>(left, 255))
-            BlendCoverage(row + x, colour, value);
-        if (const uint32_t value = std::min<uint32_t>(right, 255))
-            BlendCoverage(row + x + 1, colour, value);
+        const uint32_t left = std::min<uint32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(cov)), 255);
+        const uint32_t right =
+            std::min<uint32_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(cov, 4))), 255);
+        if (BlendOpaquePair(row + x, colour, left, right))
+            continue;
+        if (left)
+            BlendCoverage(row + x, colour, left);
+        if (right)
+            BlendCoverage(row + x + 1, colour, right);
     }
     return x;
 }
