@@ -18,6 +18,8 @@
 #include "app/window_placement.h"
 #include "maps/http_download.h"
 #include "maps/tile_cache.h"
+#include "maps/tile_grid.h"
+#include "platform/event_script.h"
 #include "platform/profile.h"
 #include "platform/threads.h"
 #include "platform/window.h"
@@ -93,6 +95,7 @@ void StartUpProgram(HINSTANCE instance)
     FreeImage_Initialise(FALSE);
     FreeImage_SetOutputMessage(ImageLibraryMessage);
     CreateTileMutexes();
+    SetEventScriptLoadingCheck(IsLoadingBusy);
     CreateMainWindow(instance);
     if (!RestoreWindowPlacement())
         PlaceWindowFromIni(s.mainWindow, true);

@@ -11,6 +11,8 @@
 //   shot PATH       a PNG of the next presented frame; the script waits for it
 //   await PATH TEXT let idle passes go by until the file PATH holds TEXT (a
 //                   test peer's or the program's own line), at most a minute
+//   settle          let idle passes go by until the program loads nothing
+//                   (map tiles, terrain), at most a minute
 #include "platform/event_script.h"
 
 #include "platform/keymap.h"
@@ -42,8 +44,10 @@ struct AwaitState {
     long long readSize = -1;
     uint32_t giveUpAt = 0;
     bool active = false;
+    bool settle = false;  // waits for the program's loading to end instead
 };
 static AwaitState Await;
+static bool (*LoadingCheck)() = nullptr;
 // Long enough for any peer on a loaded machine; short enough that a test
 // whose event never comes still ends on its own.
 static const uint32_t AwaitLimitMs = 60000;
@@ -124,13 +128,16 @@ static bool StillAwaiting()
 {
     if (!Await.active)
         return false;
-    if (FileHoldsText(&Await)) {
+    if (Await.settle ? !(LoadingCheck && LoadingCheck()) : FileHoldsText(&Await)) {
         Await.active = false;
         return false;
     }
     if (static_cast<int32_t>(SDL_GetTicks() - Await.giveUpAt) >= 0) {
-        std::fprintf(stderr, "TVL_EVENT_SCRIPT: gave up waiting for \"%s\" in %s\n", Await.text.c_str(),
-                     Await.path.c_str());
+        if (Await.settle)
+            std::fprintf(stderr, "TVL_EVENT_SCRIPT: gave up waiting for the loading to end\n");
+        else
+            std::fprintf(stderr, "TVL_EVENT_SCRIPT: gave up waiting for \"%s\" in %s\n", Await.text.c_str(),
+                         Await.path.c_str());
         Await.active = false;
         return false;
     }
@@ -363,6 +370,12 @@ static bool RunLine(const std::string& line, bool* pushed)
     } else if (strcasecmp(verb, "await") == 0) {
         ok = StartAwait(line);
         *pushed = false;
+    } else if (strcasecmp(verb, "settle") == 0) {
+        Await = AwaitState{};
+        Await.settle = true;
+        Await.giveUpAt = SDL_GetTicks() + AwaitLimitMs;
+        Await.active = true;
+        *pushed = false;
     } else if (strcasecmp(verb, "shot") == 0) {
         ok = n >= 2;
         if (ok)
@@ -408,6 +421,8 @@ bool StepEventScript()
     }
     return false;
 }
+
+void SetEventScriptLoadingCheck(bool (*loading)()) { LoadingCheck = loading; }
 
 const char* PendingFrameShot() { return ShotPath.empty() ? nullptr : ShotPath.c_str(); }
 

@@ -10,6 +10,9 @@ bool StepEventScript();
 void SetEventScript(const char* text);
 // True while the script has steps left.
 bool EventScriptRunning();
+// What the line "settle" asks while it waits: whether the program is still
+// loading.
+void SetEventScriptLoadingCheck(bool (*loading)());
 // The line "shot PATH" asks for a PNG of the next presented frame; the script
 // goes on once the swap chain has written it. The path asked for, or null.
 const char* PendingFrameShot();

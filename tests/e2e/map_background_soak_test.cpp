@@ -73,11 +73,12 @@ protected:
         ASSERT_TRUE(RunBuiltTool("tvl-mkterrain", {root.Path(), root / "N53E009.hgt", root / "N53E010.hgt"}));
     }
 
-    // A step of the script, then the map left to settle and looked at twice;
-    // the second look is the one that counts.
+    // A step of the script, then the map left to settle (its loading ended,
+    // however slow the machine) and looked at twice; the second look is the
+    // one that counts.
     void Step(const std::string& name, const std::string& actions, bool background = true)
     {
-        script += actions + "\nwait 80\nshot " + (root / (name + "_a.png")) + "\nwait 80\nshot " +
+        script += actions + "\nwait 80\nsettle\nshot " + (root / (name + "_a.png")) + "\nwait 80\nsettle\nshot " +
                   (root / (name + ".png")) + "\n";
         checkpoints.push_back({name, background});
     }

@@ -305,6 +305,26 @@ TEST_F(WindowTest, ScriptAwaitsATextInAFileBeforeTheNextAction)
     EXPECT_FALSE(EventScriptRunning());
 }
 
+bool TestLoading = false;
+
+TEST_F(WindowTest, ASettleLineWaitsUntilTheProgramLoadsNothing)
+{
+    Create();
+    Pump();
+    Log.clear();
+    TestLoading = true;
+    SetEventScriptLoadingCheck([] { return TestLoading; });
+    SetEventScript("settle\nkey F1\n");
+    for (int i = 0; i < 50; ++i)
+        StepEventScript();
+    Pump();
+    EXPECT_EQ(Count(WM_KEYDOWN), 0) << "the key went while loading";
+    TestLoading = false;
+    Pump();
+    EXPECT_EQ(Count(WM_KEYDOWN), 1);
+    SetEventScriptLoadingCheck(nullptr);
+}
+
 TEST_F(WindowTest, AnAwaitLineWithoutItsTextIsSkipped)
 {
     Create();
