@@ -888,28 +888,60 @@ struct DashedShader {
     ColourInput<Flat> colour;
     Plane distance; // u times the segment's length: pixels along the segment
     float on = 8, period = 14;
+    OverSpan over; // of the flat colour
+    int rowWidth = 0; // pixels in a target row
 
     void Setup(const TriangleGeometry& g, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     {
         colour.Setup(g, a, b, c);
         distance = MakePlane(g, static_cast<double>(a.u) * a.lineLength, static_cast<double>(b.u) * b.lineLength,
                              static_cast<double>(c.u) * c.lineLength);
+        if constexpr (Flat && B == BlendMode::Over)
+            if (over.colour != colour.flat)
+                over = OverSpan(colour.flat);
+    }
+
+    // Whether the pixel at distance d along the line lies on a dash.
+    RASTER_INLINE bool OnDash(double d, double inverse) const
+    {
+        if (!(std::fabs(d) < 1e15)) // NaN or absurd: no dash to place
+            return false;
+        double q = d * inverse;
+        double whole = static_cast<double>(static_cast<int64_t>(q));
+        whole -= whole > q ? 1.0 : 0.0;
+        return d - whole * period < on;
     }
 
     void Span(uint32_t* row, int x0, int x1, double py)
     {
-        auto w = colour.Start(x0 + 0.5, py);
         double d = distance.At(x0 + 0.5, py);
         const double inverse = 1.0 / period;
+        if constexpr (Flat && B == BlendMode::Over) {
+            // One colour of alpha 1 to 254: the dashes' pixels of four at a
+            // time blended at once, as ChangeRow blends a span's.
+            const uint32_t alpha = colour.flat >> 24;
+            if (alpha != 0 && alpha != 255 && rowWidth >= 4) {
+                for (int x = x0; x < x1; x += 4) {
+                    int bits = 0;
+                    for (int k = 0; k < 4 && x + k < x1; k++, d += distance.dx)
+                        bits |= static_cast<int>(OnDash(d, inverse)) << k;
+                    if (bits == 0)
+                        continue;
+                    const int w = std::min(x, rowWidth - 4);
+                    bits <<= x - w;
+                    const __m128i keep = _mm_cmpeq_epi32(
+                        _mm_and_si128(_mm_set1_epi32(bits), _mm_setr_epi32(1, 2, 4, 8)), _mm_setr_epi32(1, 2, 4, 8));
+                    auto* p = reinterpret_cast<__m128i*>(row + w);
+                    const __m128i t = _mm_loadu_si128(p);
+                    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, over.Four(t)), _mm_andnot_si128(keep, t)));
+                }
+                return;
+            }
+        }
+        auto w = colour.Start(x0 + 0.5, py);
         for (int x = x0; x < x1; x++, d += distance.dx) {
             uint32_t c = w.Next();
-            if (!(std::fabs(d) < 1e15)) // NaN or absurd: no dash to place
-                continue;
-            double q = d * inverse;
-            double whole = static_cast<double>(static_cast<int64_t>(q));
-            if (whole > q)
-                whole -= 1.0;
-            if (d - whole * period < on)
+            if (OnDash(d, inverse))
                 row[x] = Blend<B>(c, row[x]);
         }
     }
@@ -2359,6 +2391,8 @@ void DispatchProgram(const RasterJob& job, const RasterVertex* v, int count, Ass
     }
     case PixelProgram::Dashed: {
         DashedShader<Flat, B> shader;
+        // The plain path blends a dash's pixels one at a time (tests compare).
+        shader.rowWidth = g_plain.load(std::memory_order_relaxed) ? 0 : job.target.width;
         shader.on = job.pass.dashOn;
         shader.period = job.pass.dashOn + job.pass.dashOff;
         if (!(shader.period > 0)) // no pattern: draw solid
