@@ -179,6 +179,31 @@ inline int64_t FloorDiv(int64_t n, int64_t d) // d > 0
     return (n % d != 0 && n < 0) ? q - 1 : q;
 }
 
+// FloorDiv's quotient and its remainder in [0, d). Where both lie within
+// 2^52 the quotient comes from the processor's double division, which takes
+// a few cycles where the 64-bit integer one takes tens: both are exact
+// doubles, their rounded quotient truncated is at most one off the floor,
+// and the remainder says which way.
+RASTER_INLINE void FloorDivRem(int64_t n, int64_t d, int64_t* q, int64_t* r) // d > 0
+{
+    constexpr int64_t kExact = int64_t{1} << 52;
+    if (n > -kExact && n < kExact && d < kExact) {
+        int64_t k = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+        int64_t rest = n - k * d;
+        const int64_t down = -static_cast<int64_t>(rest < 0);
+        k += down;
+        rest += d & down;
+        const int64_t up = -static_cast<int64_t>(rest >= d);
+        k -= up;
+        rest -= d & up;
+        *q = k;
+        *r = rest;
+        return;
+    }
+    *q = FloorDiv(n, d);
+    *r = n - *q * d;
+}
+
 } // namespace
 
 void StepsInside(int64_t t, int64_t dt, int last, int n, int* k0, int* k1)
@@ -264,6 +289,33 @@ std::atomic<bool> g_wideLanes{true};
 
 // Functions of 256-bit lanes, inlined into the functions that have them.
 #define WIDE_LANES __attribute__((target("avx2"))) inline __attribute__((always_inline))
+
+// OverSpan's blend of pixels [x0, x1) of a row of width pixels (at least
+// 8), eight a step in 256-bit lanes, each pixel with OverSpan::Four's
+// arithmetic; as ChangeRow, each step takes the eight words from
+// min(x, width - 8) on and writes back the others as they were, so a
+// thick line's short span costs one step.
+__attribute__((target("avx2"))) void BlendRowEight(uint32_t* row, int x0, int x1, int width, __m128i add128,
+                                                   __m128i mul128)
+{
+    const __m256i add = _mm256_broadcastsi128_si256(add128), mul = _mm256_broadcastsi128_si256(mul128);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i end = _mm256_set1_epi32(x1);
+    for (int x = x0; x < x1; x += 8) {
+        const int w = std::min(x, width - 8);
+        const __m256i at = _mm256_add_epi32(lanes, _mm256_set1_epi32(w));
+        const __m256i keep =
+            _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(x - 1)), _mm256_cmpgt_epi32(end, at));
+        auto* p = reinterpret_cast<__m256i*>(row + w);
+        const __m256i d = _mm256_loadu_si256(p);
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), mul), add);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), mul), add);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(d, _mm256_packus_epi16(lo, hi), keep));
+    }
+}
 
 // BilinearFour's step down in 256-bit lanes: the texels of t and b (a row
 // and the one below) widened, lo: 0, 1 | 4, 5, or hi: 2, 3 | 6, 7.
@@ -840,6 +892,7 @@ struct ColourShader {
     ColourInput<Flat> colour;
     OverSpan over; // of the flat colour
     int rowWidth = 0; // pixels in a target row
+    bool wide = false; // blends go eight pixels a step (BlendRowEight)
 
     void Setup(const TriangleGeometry& g, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     {
@@ -854,6 +907,12 @@ struct ColourShader {
         if constexpr (Flat) {
             uint32_t c = colour.flat;
             uint32_t alpha = c >> 24;
+            if constexpr (B == BlendMode::Over) {
+                if (wide && alpha != 255 && alpha != 0) {
+                    BlendRowEight(row, x0, x1, rowWidth, over.add, over.mul);
+                    return;
+                }
+            }
             if (x1 - x0 >= 4 && (alpha == 255 || (alpha != 0 && B == BlendMode::Over))) {
                 if (alpha == 255)
                     FillWords(row + x0, static_cast<size_t>(x1 - x0), c);
@@ -1475,9 +1534,9 @@ RASTER_INLINE void SetUpBound(const Snapped& p, const Snapped& q, int64_t py, Bo
     const int64_t c = dx * (py - p.y) - dy * (kSub / 2 - p.x) - t;
     const int64_t s = kSub * dx;
     b.d = kSub * (dy < 0 ? -dy : dy);
-    const int64_t q0 = FloorDiv(c, b.d), qs = FloorDiv(s, b.d);
-    b.r = c - q0 * b.d;
-    b.rs = s - qs * b.d;
+    int64_t q0, qs;
+    FloorDivRem(c, b.d, &q0, &b.r);
+    FloorDivRem(s, b.d, &qs, &b.rs);
     b.sign = dy > 0 ? 1 : -1;
     b.v = b.sign * q0;
     b.vs = b.sign * qs;
@@ -2386,6 +2445,9 @@ void DispatchProgram(const RasterJob& job, const RasterVertex* v, int count, Ass
     case PixelProgram::Colour: {
         ColourShader<Flat, B> shader;
         shader.rowWidth = job.target.width;
+        // The plain path blends four pixels a step (tests compare).
+        shader.wide = shader.rowWidth >= 8 && kWideLanes && g_wideLanes.load(std::memory_order_relaxed) &&
+                      !g_plain.load(std::memory_order_relaxed);
         DrawAll(job, shader, v, count, assembly, which);
         break;
     }
