@@ -2602,22 +2602,36 @@ struct Bands {
     std::vector<int32_t> entries; // triangle numbers across the batch
     std::vector<uint32_t> cursor;
 
+    std::vector<int32_t> ranges; // per triangle: its first and last band, or an empty range
+
     void Sort(const std::vector<int32_t>& rows)
     {
         start.assign(static_cast<size_t>(count) + 1, 0);
         const size_t n = rows.size() / 2;
-        for (size_t t = 0; t < n; t++)
-            if (rows[2 * t] < rows[2 * t + 1])
-                for (int b = First(rows[2 * t]), last = Last(rows[2 * t + 1]); b <= last; b++)
+        ranges.resize(rows.size());
+        // A row's band by a multiply: for n d < 2^32, n ceil(2^32 / d) >> 32 is n / d.
+        const uint64_t reciprocal = (uint64_t{1} << 32) / static_cast<uint64_t>(bandRows) + 1;
+        const bool multiply = static_cast<int64_t>(row1 - row0) * bandRows < (int64_t{1} << 32);
+        for (size_t t = 0; t < n; t++) {
+            int32_t first = 0, last = -1;
+            if (rows[2 * t] < rows[2 * t + 1]) {
+                const uint32_t top = static_cast<uint32_t>(rows[2 * t] - row0);
+                const uint32_t bottom = static_cast<uint32_t>(rows[2 * t + 1] - 1 - row0);
+                first = multiply ? static_cast<int32_t>(top * reciprocal >> 32) : First(rows[2 * t]);
+                last = multiply ? static_cast<int32_t>(bottom * reciprocal >> 32) : Last(rows[2 * t + 1]);
+                for (int b = first; b <= last; b++)
                     start[static_cast<size_t>(b) + 1]++;
+            }
+            ranges[2 * t] = first;
+            ranges[2 * t + 1] = last;
+        }
         for (int b = 0; b < count; b++)
             start[static_cast<size_t>(b) + 1] += start[static_cast<size_t>(b)];
         entries.resize(start.back());
         cursor.assign(start.begin(), start.end() - 1);
         for (size_t t = 0; t < n; t++)
-            if (rows[2 * t] < rows[2 * t + 1])
-                for (int b = First(rows[2 * t]), last = Last(rows[2 * t + 1]); b <= last; b++)
-                    entries[cursor[static_cast<size_t>(b)]++] = static_cast<int32_t>(t);
+            for (int b = ranges[2 * t], last = ranges[2 * t + 1]; b <= last; b++)
+                entries[cursor[static_cast<size_t>(b)]++] = static_cast<int32_t>(t);
     }
     int First(int32_t r0) const { return (r0 - row0) / bandRows; }
     int Last(int32_t r1) const { return (r1 - 1 - row0) / bandRows; }
