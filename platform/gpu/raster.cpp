@@ -979,11 +979,31 @@ struct DashedShader {
             // One colour of alpha 1 to 254: the dashes' pixels of four at a
             // time blended at once, as ChangeRow blends a span's.
             const uint32_t alpha = colour.flat >> 24;
-            if (alpha != 0 && alpha != 255 && rowWidth >= 4) {
+            if (alpha != 0 && alpha != 255 && rowWidth >= 4 && period >= 1.0f) {
+                // OnDash two pixels a step: with |d| below 10^15 and a period
+                // of at least a pixel, |q| stays below 2^51, where adding and
+                // taking away 1.5 2^52 rounds q to a whole number, and that
+                // less one where it lies above q is the floor, as OnDash's
+                // truncation less one there is.
+                const __m128d magic = _mm_set1_pd(6755399441055744.0), one = _mm_set1_pd(1.0);
+                const __m128d inv = _mm_set1_pd(inverse), per = _mm_set1_pd(static_cast<double>(period));
+                const __m128d onLength = _mm_set1_pd(static_cast<double>(on)), far = _mm_set1_pd(1e15);
+                const __m128d sign = _mm_set1_pd(-0.0);
+                auto two = [&](double a, double b) {
+                    const __m128d v = _mm_setr_pd(a, b);
+                    const __m128d near = _mm_cmplt_pd(_mm_andnot_pd(sign, v), far);
+                    const __m128d q = _mm_mul_pd(v, inv);
+                    __m128d whole = _mm_sub_pd(_mm_add_pd(q, magic), magic);
+                    whole = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, q), one));
+                    const __m128d rest = _mm_sub_pd(v, _mm_mul_pd(whole, per));
+                    return _mm_movemask_pd(_mm_and_pd(near, _mm_cmplt_pd(rest, onLength)));
+                };
                 for (int x = x0; x < x1; x += 4) {
-                    int bits = 0;
-                    for (int k = 0; k < 4 && x + k < x1; k++, d += distance.dx)
-                        bits |= static_cast<int>(OnDash(d, inverse)) << k;
+                    const double d1 = d + distance.dx, d2 = d1 + distance.dx, d3 = d2 + distance.dx;
+                    int bits = two(d, d1) | two(d2, d3) << 2;
+                    d = d3 + distance.dx;
+                    if (x1 - x < 4)
+                        bits &= (1 << (x1 - x)) - 1;
                     if (bits == 0)
                         continue;
                     const int w = std::min(x, rowWidth - 4);
