@@ -274,14 +274,18 @@ bool PrepareLayers()
 // ten-thousandth of a radian, to an angle it never had before (so nothing
 // kept from the frame before holds, and each layer is drawn afresh).
 struct FlyingMap {
+    // Frames go on from the last map's: a run never starts on the view the
+    // run before ended on (which would keep the layer in a fresh draw).
+    static inline int64_t lastFrame = 0;
     double x0 = CentreMapX, y0 = CentreMapY;
     bool whole;
-    int64_t frame = 0;
+    int64_t frame = lastFrame;
     float angle = 0;
 
     explicit FlyingMap(bool wholePixels) : whole(wholePixels) {}
     ~FlyingMap()
     {
+        lastFrame = frame;
         CentreMapX = x0;
         CentreMapY = y0;
     }

@@ -179,6 +179,31 @@ inline int64_t FloorDiv(int64_t n, int64_t d) // d > 0
     return (n % d != 0 && n < 0) ? q - 1 : q;
 }
 
+// FloorDiv's quotient and its remainder in [0, d). Where both lie within
+// 2^52 the quotient comes from the processor's double division, which takes
+// a few cycles where the 64-bit integer one takes tens: both are exact
+// doubles, their rounded quotient truncated is at most one off the floor,
+// and the remainder says which way.
+RASTER_INLINE void FloorDivRem(int64_t n, int64_t d, int64_t* q, int64_t* r) // d > 0
+{
+    constexpr int64_t kExact = int64_t{1} << 52;
+    if (n > -kExact && n < kExact && d < kExact) {
+        int64_t k = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+        int64_t rest = n - k * d;
+        const int64_t down = -static_cast<int64_t>(rest < 0);
+        k += down;
+        rest += d & down;
+        const int64_t up = -static_cast<int64_t>(rest >= d);
+        k -= up;
+        rest -= d & up;
+        *q = k;
+        *r = rest;
+        return;
+    }
+    *q = FloorDiv(n, d);
+    *r = n - *q * d;
+}
+
 } // namespace
 
 void StepsInside(int64_t t, int64_t dt, int last, int n, int* k0, int* k1)
@@ -264,6 +289,33 @@ std::atomic<bool> g_wideLanes{true};
 
 // Functions of 256-bit lanes, inlined into the functions that have them.
 #define WIDE_LANES __attribute__((target("avx2"))) inline __attribute__((always_inline))
+
+// OverSpan's blend of pixels [x0, x1) of a row of width pixels (at least
+// 8), eight a step in 256-bit lanes, each pixel with OverSpan::Four's
+// arithmetic; as ChangeRow, each step takes the eight words from
+// min(x, width - 8) on and writes back the others as they were, so a
+// thick line's short span costs one step.
+__attribute__((target("avx2"))) void BlendRowEight(uint32_t* row, int x0, int x1, int width, __m128i add128,
+                                                   __m128i mul128)
+{
+    const __m256i add = _mm256_broadcastsi128_si256(add128), mul = _mm256_broadcastsi128_si256(mul128);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i end = _mm256_set1_epi32(x1);
+    for (int x = x0; x < x1; x += 8) {
+        const int w = std::min(x, width - 8);
+        const __m256i at = _mm256_add_epi32(lanes, _mm256_set1_epi32(w));
+        const __m256i keep =
+            _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(x - 1)), _mm256_cmpgt_epi32(end, at));
+        auto* p = reinterpret_cast<__m256i*>(row + w);
+        const __m256i d = _mm256_loadu_si256(p);
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), mul), add);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), mul), add);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(d, _mm256_packus_epi16(lo, hi), keep));
+    }
+}
 
 // BilinearFour's step down in 256-bit lanes: the texels of t and b (a row
 // and the one below) widened, lo: 0, 1 | 4, 5, or hi: 2, 3 | 6, 7.
@@ -840,6 +892,7 @@ struct ColourShader {
     ColourInput<Flat> colour;
     OverSpan over; // of the flat colour
     int rowWidth = 0; // pixels in a target row
+    bool wide = false; // blends go eight pixels a step (BlendRowEight)
 
     void Setup(const TriangleGeometry& g, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     {
@@ -854,6 +907,12 @@ struct ColourShader {
         if constexpr (Flat) {
             uint32_t c = colour.flat;
             uint32_t alpha = c >> 24;
+            if constexpr (B == BlendMode::Over) {
+                if (wide && alpha != 255 && alpha != 0) {
+                    BlendRowEight(row, x0, x1, rowWidth, over.add, over.mul);
+                    return;
+                }
+            }
             if (x1 - x0 >= 4 && (alpha == 255 || (alpha != 0 && B == BlendMode::Over))) {
                 if (alpha == 255)
                     FillWords(row + x0, static_cast<size_t>(x1 - x0), c);
@@ -888,28 +947,80 @@ struct DashedShader {
     ColourInput<Flat> colour;
     Plane distance; // u times the segment's length: pixels along the segment
     float on = 8, period = 14;
+    OverSpan over; // of the flat colour
+    int rowWidth = 0; // pixels in a target row
 
     void Setup(const TriangleGeometry& g, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     {
         colour.Setup(g, a, b, c);
         distance = MakePlane(g, static_cast<double>(a.u) * a.lineLength, static_cast<double>(b.u) * b.lineLength,
                              static_cast<double>(c.u) * c.lineLength);
+        if constexpr (Flat && B == BlendMode::Over)
+            if (over.colour != colour.flat)
+                over = OverSpan(colour.flat);
+    }
+
+    // Whether the pixel at distance d along the line lies on a dash.
+    RASTER_INLINE bool OnDash(double d, double inverse) const
+    {
+        if (!(std::fabs(d) < 1e15)) // NaN or absurd: no dash to place
+            return false;
+        double q = d * inverse;
+        double whole = static_cast<double>(static_cast<int64_t>(q));
+        whole -= whole > q ? 1.0 : 0.0;
+        return d - whole * period < on;
     }
 
     void Span(uint32_t* row, int x0, int x1, double py)
     {
-        auto w = colour.Start(x0 + 0.5, py);
         double d = distance.At(x0 + 0.5, py);
         const double inverse = 1.0 / period;
+        if constexpr (Flat && B == BlendMode::Over) {
+            // One colour of alpha 1 to 254: the dashes' pixels of four at a
+            // time blended at once, as ChangeRow blends a span's.
+            const uint32_t alpha = colour.flat >> 24;
+            if (alpha != 0 && alpha != 255 && rowWidth >= 4 && period >= 1.0f) {
+                // OnDash two pixels a step: with |d| below 10^15 and a period
+                // of at least a pixel, |q| stays below 2^51, where adding and
+                // taking away 1.5 2^52 rounds q to a whole number, and that
+                // less one where it lies above q is the floor, as OnDash's
+                // truncation less one there is.
+                const __m128d magic = _mm_set1_pd(6755399441055744.0), one = _mm_set1_pd(1.0);
+                const __m128d inv = _mm_set1_pd(inverse), per = _mm_set1_pd(static_cast<double>(period));
+                const __m128d onLength = _mm_set1_pd(static_cast<double>(on)), far = _mm_set1_pd(1e15);
+                const __m128d sign = _mm_set1_pd(-0.0);
+                auto two = [&](double a, double b) {
+                    const __m128d v = _mm_setr_pd(a, b);
+                    const __m128d near = _mm_cmplt_pd(_mm_andnot_pd(sign, v), far);
+                    const __m128d q = _mm_mul_pd(v, inv);
+                    __m128d whole = _mm_sub_pd(_mm_add_pd(q, magic), magic);
+                    whole = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, q), one));
+                    const __m128d rest = _mm_sub_pd(v, _mm_mul_pd(whole, per));
+                    return _mm_movemask_pd(_mm_and_pd(near, _mm_cmplt_pd(rest, onLength)));
+                };
+                for (int x = x0; x < x1; x += 4) {
+                    const double d1 = d + distance.dx, d2 = d1 + distance.dx, d3 = d2 + distance.dx;
+                    int bits = two(d, d1) | two(d2, d3) << 2;
+                    d = d3 + distance.dx;
+                    if (x1 - x < 4)
+                        bits &= (1 << (x1 - x)) - 1;
+                    if (bits == 0)
+                        continue;
+                    const int w = std::min(x, rowWidth - 4);
+                    bits <<= x - w;
+                    const __m128i keep = _mm_cmpeq_epi32(
+                        _mm_and_si128(_mm_set1_epi32(bits), _mm_setr_epi32(1, 2, 4, 8)), _mm_setr_epi32(1, 2, 4, 8));
+                    auto* p = reinterpret_cast<__m128i*>(row + w);
+                    const __m128i t = _mm_loadu_si128(p);
+                    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, over.Four(t)), _mm_andnot_si128(keep, t)));
+                }
+                return;
+            }
+        }
+        auto w = colour.Start(x0 + 0.5, py);
         for (int x = x0; x < x1; x++, d += distance.dx) {
             uint32_t c = w.Next();
-            if (!(std::fabs(d) < 1e15)) // NaN or absurd: no dash to place
-                continue;
-            double q = d * inverse;
-            double whole = static_cast<double>(static_cast<int64_t>(q));
-            if (whole > q)
-                whole -= 1.0;
-            if (d - whole * period < on)
+            if (OnDash(d, inverse))
                 row[x] = Blend<B>(c, row[x]);
         }
     }
@@ -1443,9 +1554,9 @@ RASTER_INLINE void SetUpBound(const Snapped& p, const Snapped& q, int64_t py, Bo
     const int64_t c = dx * (py - p.y) - dy * (kSub / 2 - p.x) - t;
     const int64_t s = kSub * dx;
     b.d = kSub * (dy < 0 ? -dy : dy);
-    const int64_t q0 = FloorDiv(c, b.d), qs = FloorDiv(s, b.d);
-    b.r = c - q0 * b.d;
-    b.rs = s - qs * b.d;
+    int64_t q0, qs;
+    FloorDivRem(c, b.d, &q0, &b.r);
+    FloorDivRem(s, b.d, &qs, &b.rs);
     b.sign = dy > 0 ? 1 : -1;
     b.v = b.sign * q0;
     b.vs = b.sign * qs;
@@ -2354,11 +2465,16 @@ void DispatchProgram(const RasterJob& job, const RasterVertex* v, int count, Ass
     case PixelProgram::Colour: {
         ColourShader<Flat, B> shader;
         shader.rowWidth = job.target.width;
+        // The plain path blends four pixels a step (tests compare).
+        shader.wide = shader.rowWidth >= 8 && kWideLanes && g_wideLanes.load(std::memory_order_relaxed) &&
+                      !g_plain.load(std::memory_order_relaxed);
         DrawAll(job, shader, v, count, assembly, which);
         break;
     }
     case PixelProgram::Dashed: {
         DashedShader<Flat, B> shader;
+        // The plain path blends a dash's pixels one at a time (tests compare).
+        shader.rowWidth = g_plain.load(std::memory_order_relaxed) ? 0 : job.target.width;
         shader.on = job.pass.dashOn;
         shader.period = job.pass.dashOn + job.pass.dashOff;
         if (!(shader.period > 0)) // no pattern: draw solid
@@ -2506,22 +2622,36 @@ struct Bands {
     std::vector<int32_t> entries; // triangle numbers across the batch
     std::vector<uint32_t> cursor;
 
+    std::vector<int32_t> ranges; // per triangle: its first and last band, or an empty range
+
     void Sort(const std::vector<int32_t>& rows)
     {
         start.assign(static_cast<size_t>(count) + 1, 0);
         const size_t n = rows.size() / 2;
-        for (size_t t = 0; t < n; t++)
-            if (rows[2 * t] < rows[2 * t + 1])
-                for (int b = First(rows[2 * t]), last = Last(rows[2 * t + 1]); b <= last; b++)
+        ranges.resize(rows.size());
+        // A row's band by a multiply: for n d < 2^32, n ceil(2^32 / d) >> 32 is n / d.
+        const uint64_t reciprocal = (uint64_t{1} << 32) / static_cast<uint64_t>(bandRows) + 1;
+        const bool multiply = static_cast<int64_t>(row1 - row0) * bandRows < (int64_t{1} << 32);
+        for (size_t t = 0; t < n; t++) {
+            int32_t first = 0, last = -1;
+            if (rows[2 * t] < rows[2 * t + 1]) {
+                const uint32_t top = static_cast<uint32_t>(rows[2 * t] - row0);
+                const uint32_t bottom = static_cast<uint32_t>(rows[2 * t + 1] - 1 - row0);
+                first = multiply ? static_cast<int32_t>(top * reciprocal >> 32) : First(rows[2 * t]);
+                last = multiply ? static_cast<int32_t>(bottom * reciprocal >> 32) : Last(rows[2 * t + 1]);
+                for (int b = first; b <= last; b++)
                     start[static_cast<size_t>(b) + 1]++;
+            }
+            ranges[2 * t] = first;
+            ranges[2 * t + 1] = last;
+        }
         for (int b = 0; b < count; b++)
             start[static_cast<size_t>(b) + 1] += start[static_cast<size_t>(b)];
         entries.resize(start.back());
         cursor.assign(start.begin(), start.end() - 1);
         for (size_t t = 0; t < n; t++)
-            if (rows[2 * t] < rows[2 * t + 1])
-                for (int b = First(rows[2 * t]), last = Last(rows[2 * t + 1]); b <= last; b++)
-                    entries[cursor[static_cast<size_t>(b)]++] = static_cast<int32_t>(t);
+            for (int b = ranges[2 * t], last = ranges[2 * t + 1]; b <= last; b++)
+                entries[cursor[static_cast<size_t>(b)]++] = static_cast<int32_t>(t);
     }
     int First(int32_t r0) const { return (r0 - row0) / bandRows; }
     int Last(int32_t r1) const { return (r1 - 1 - row0) / bandRows; }
