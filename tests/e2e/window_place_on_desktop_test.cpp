@@ -125,13 +125,20 @@ protected:
     }
     // The next display mode; the display made for it says that there is no
     // map catalogue, and that box is answered before anything else.
+    // A key that reached no window (the window manager still handing the
+    // focus back from the box) is pressed again, as a user would, once no
+    // box has come for a long while.
     void Space(const std::string& window)
     {
-        RunTool({"xdotool", "windowactivate", "--sync", window});
-        RunTool({"xdotool", "key", "space"});
         auto end = std::chrono::steady_clock::now() + 60s;
-        while (!AnswerBox() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(100ms);
+        bool answered = false;
+        for (int press = 0; press < 3 && !answered; press++) {
+            RunTool({"xdotool", "windowactivate", "--sync", window});
+            RunTool({"xdotool", "key", "space"});
+            auto again = std::min(end, std::chrono::steady_clock::now() + 20s);
+            while (!(answered = AnswerBox()) && std::chrono::steady_clock::now() < again)
+                std::this_thread::sleep_for(100ms);
+        }
         while (AnswerBox() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(300ms);
     }
