@@ -270,8 +270,10 @@ const GlyphImage* GetGlyph(FontFace* face, float size, uint32_t codePoint, int s
     return result;
 }
 
-void TrimGlyphCache(FontFace* face)
+bool TrimGlyphCache(FontFace* face)
 {
-    if (face && face->glyphs.size() > kGlyphCacheLimit)
-        face->glyphs.clear();
+    if (!face || face->glyphs.size() <= kGlyphCacheLimit)
+        return false;
+    face->glyphs.clear();
+    return true;
 }

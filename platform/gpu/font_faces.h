@@ -53,6 +53,6 @@ constexpr float kMaxFontPixels = 1000.0f;
 // point the face lacks gives its missing-glyph box. The result stays valid
 // until TrimGlyphCache or CloseFontFace.
 const GlyphImage* GetGlyph(FontFace* face, float size, uint32_t codePoint, int subpixel, bool embolden);
-// Drops cached glyphs once the cache holds more than it should; call it only
-// while no GlyphImage pointer is in use.
-void TrimGlyphCache(FontFace* face);
+// Drops cached glyphs once the cache holds more than it should (true when it
+// did); call it only while no GlyphImage pointer is in use.
+bool TrimGlyphCache(FontFace* face);

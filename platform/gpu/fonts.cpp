@@ -19,8 +19,10 @@
 #include <cstring>
 #include <deque>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -105,12 +107,41 @@ bool UsableSize(float size)
     return std::isfinite(size) && size > 0.0f && size <= kMaxFontPixels;
 }
 
+// ---- glyphs kept for queued draws -----------------------------------------------
+
+// A glyph image as draws waiting for a target keep it: a copy of the
+// cache's, with its coverage padded (see PadCoverage) when it has any.
+struct KeptGlyph {
+    GlyphImage image; // coverage in bytes
+    const uint8_t* padded = nullptr;
+    std::vector<uint8_t> bytes;
+};
+
+// The glyphs kept since the cache last dropped its images, by the cache's
+// image: each copied once, then shared by every queued draw that uses it.
+// Kept glyphs never change, so threads drawing queued text read them while
+// the GUI thread adds others.
+struct KeptGlyphSet {
+    std::unordered_map<const GlyphImage*, std::unique_ptr<KeptGlyph>> glyphs;
+};
+
+// GUI thread. Never destroyed: draws still queued at exit hold their set.
+std::shared_ptr<KeptGlyphSet>& g_keptGlyphs = *new std::shared_ptr<KeptGlyphSet>(std::make_shared<KeptGlyphSet>());
+
+// The cache's images may be freed, and their addresses used again: a new
+// set starts (draws still queued keep theirs).
+void ForgetKeptGlyphs()
+{
+    g_keptGlyphs = std::make_shared<KeptGlyphSet>();
+}
+
 // ---- layout ---------------------------------------------------------------------
 
 struct PlacedGlyph {
     char32_t codePoint;
     float x;    // pen, from the line's start
     int line;
+    const GlyphImage* upright; // at a whole pixel (GetGlyph's subpixel 0), until the cache is trimmed
 };
 
 // Text laid out from the top left of its block: lines of glyphs with their
@@ -121,20 +152,54 @@ struct TextBlock {
     float ascent = 0, lineHeight = 0;
 };
 
-bool LayOut(const ResolvedFont& font, float size, const WCHAR* text, size_t length, TextBlock* block)
+// A text laid out, and the box its glyphs ink (at whole pixels), found when
+// first asked for.
+struct LaidOutText {
+    TextBlock block;
+    bool inkKnown = false, inked = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Texts laid out lately, by face, emboldening, size and text: a map's labels
+// come again frame after frame, measured and then drawn. Emptied when full.
+// GUI thread.
+std::unordered_map<std::string, LaidOutText> g_laidOut;
+constexpr size_t kLaidOutLimit = 8192;
+
+// The text up to its end or a NUL, laid out; null when the face has no
+// metrics at that size. Valid until the next call.
+LaidOutText* LayOut(const ResolvedFont& font, float size, const WCHAR* text, size_t length)
 {
+    if (TrimGlyphCache(font.face)) {
+        ForgetKeptGlyphs();
+        g_laidOut.clear(); // their glyphs' images are gone
+    }
+    size_t n = 0;
+    while (n < length && text[n])
+        n++;
+    static std::string key; // GUI thread
+    key.clear();
+    key.append(reinterpret_cast<const char*>(&font.face), sizeof font.face);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += font.embolden ? '1' : '0';
+    key.append(reinterpret_cast<const char*>(text), n * sizeof(WCHAR));
+    if (auto it = g_laidOut.find(key); it != g_laidOut.end())
+        return &it->second;
     FontLineMetrics m;
     if (!GetFontLineMetrics(font.face, size, &m))
-        return false;
-    TrimGlyphCache(font.face);
+        return nullptr;
+    if (g_laidOut.size() >= kLaidOutLimit)
+        g_laidOut.clear();
+    LaidOutText& laidOut = g_laidOut[key];
+    TextBlock* block = &laidOut.block;
     block->ascent = m.ascent;
     block->lineHeight = m.ascent + m.descent + m.lineGap;
     float pen = 0;
     int line = 0;
-    for (size_t i = 0; i < length && text[i]; i++) {
+    for (size_t i = 0; i < n; i++) {
         char32_t c = text[i];
         if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < length && text[i + 1] == u'\n')
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 i++;
             block->lineWidths.push_back(pen);
             pen = 0;
@@ -146,16 +211,16 @@ bool LayOut(const ResolvedFont& font, float size, const WCHAR* text, size_t leng
         const GlyphImage* g = GetGlyph(font.face, size, c, 0, font.embolden);
         if (!g)
             continue;
-        block->glyphs.push_back({c, pen, line});
+        block->glyphs.push_back({c, pen, line, g});
         pen += g->advance;
     }
     block->lineWidths.push_back(pen);
-    return true;
+    return &laidOut;
 }
 
 // Moves each line by the alignment flags within a box of boxWidth x boxHeight
 // whose top left is the layout space's origin.
-void Align(TextBlock& block, UINT flags, float boxWidth, float boxHeight, float* lineX, float* top)
+void Align(const TextBlock& block, UINT flags, float boxWidth, float boxHeight, float* lineX, float* top)
 {
     float height = block.lineHeight * static_cast<float>(block.lineWidths.size());
     *top = (flags & FW1_VCENTER) ? (boxHeight - height) / 2 : 0.0f;
@@ -394,7 +459,7 @@ struct ColumnReach {
             inverse = 1 / k;
     }
 
-    void Narrow(double f0, int* x0, int* x1) const
+    __attribute__((always_inline)) void Narrow(double f0, int* x0, int* x1) const
     {
         if (!narrows)
             return; // (nearly) the same along the row: the per-pixel test decides
@@ -439,7 +504,9 @@ inline bool BlendOpaquePair(uint32_t* dst, uint32_t colour, uint32_t left, uint3
 // A glyph's coverage with a border of zero coverage one pixel wide all
 // round, row after row (pitch width + 2): the four taps of any pixel the
 // sampler looks up, (iu, iv) to (iu + 1, iv + 1) with iu in [-1, width) and
-// iv in [-1, height), are read without a test of the glyph's bounds.
+// iv in [-1, height), are read without a test of the glyph's bounds. Two
+// bytes more follow the last row, as the wide lanes read each row's taps
+// as a word of four bytes.
 struct PaddedCoverage {
     const uint8_t* glyph; // the glyph's own (0, 0)
     int pitch;
@@ -447,7 +514,7 @@ struct PaddedCoverage {
 
 size_t PaddedBytes(const GlyphImage& g)
 {
-    return static_cast<size_t>(g.width + 2) * static_cast<size_t>(g.height + 2);
+    return static_cast<size_t>(g.width + 2) * static_cast<size_t>(g.height + 2) + 2;
 }
 
 // Writes g's padded coverage into out (PaddedBytes of it).
@@ -546,15 +613,144 @@ int SampleRowPairs(const PaddedCoverage& g, const SampleLanes& k, double ubase, 
     return x;
 }
 
+// Whether turned glyphs are sampled four pixels a step in 256-bit lanes:
+// on processors that have them (AVX2), unless tests turn it off.
+const bool kWideGlyphLanes = __builtin_cpu_supports("avx2");
+std::atomic<bool> g_wideGlyphs{true};
+
+// Lane k of each 32-bit mask all ones where bit k of the index is set.
+alignas(16) constexpr int32_t kLaneMasks[16][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},   {-1, 0, -1, 0},
+    {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+
+// What SampleGlyph works out of a glyph's draw before its rows.
+struct GlyphSampling {
+    const TextTarget& t;
+    PaddedCoverage c;
+    InverseMap inverse;
+    SampleBox box;
+    double gx, gy;
+    int w, h;
+    uint32_t colour;
+    ColumnReach alongU, alongV;
+
+    // Narrows [*xa, *xb) to the columns of row y that can map into the
+    // glyph; ubase and vbase are the row's part of u and v.
+    __attribute__((always_inline)) void Row(int y, double* ubase, double* vbase, int* xa, int* xb) const
+    {
+        const Affine& A = t.map;
+        const double py = y + 0.5 - A.f;
+        *ubase = inverse.b * py;
+        *vbase = inverse.d * py;
+        // u and v along the row, about: from pixel x's centre x + 0.5.
+        *xa = box.xa;
+        *xb = box.xb;
+        alongU.Narrow(inverse.a * (0.5 - A.e) + *ubase - gx - 0.5, xa, xb);
+        alongV.Narrow(inverse.c * (0.5 - A.e) + *vbase - gy - 0.5, xa, xb);
+    }
+};
+
+// The rows of a glyph as SampleGlyph samples them, four pixels a step in
+// 256-bit lanes, each row's last step masked to its end; each lane with the
+// same double operations in the same order (no fused multiply-adds), so the
+// same values. Where a step's pixels are all opaque and opaque is set, they
+// are blended as BlendOpaquePair blends, with a / 255 as n 0x8081 >> 23
+// (the same for every n below 65536).
+__attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s, bool opaque)
+{
+    const PaddedCoverage& g = s.c;
+    const double ae = s.t.map.e;
+    const uint32_t colour = s.colour;
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0);
+    const __m256d ia = _mm256_set1_pd(s.inverse.a), ic = _mm256_set1_pd(s.inverse.c), e = _mm256_set1_pd(ae);
+    const __m256d u0 = _mm256_set1_pd(s.gx), v0 = _mm256_set1_pd(s.gy);
+    const __m256d width = _mm256_set1_pd(s.w), height = _mm256_set1_pd(s.h);
+    const __m256d steps = _mm256_set_pd(3, 2, 1, 0);
+    const __m128i pitch = _mm_set1_epi32(g.pitch), byte = _mm_set1_epi32(0xFF), low = _mm_set1_epi32(0xFFFF);
+    const int* top = reinterpret_cast<const int*>(g.glyph);
+    const int* bottom = reinterpret_cast<const int*>(g.glyph + g.pitch);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(colour >> 24));
+    const __m256i source = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(colour | 0xFF000000u)));
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
+    for (int y = s.box.ya; y < s.box.yb; y++) {
+        double ubase, vbase;
+        int xa, xb;
+        s.Row(y, &ubase, &vbase, &xa, &xb);
+        const __m256d ub = _mm256_set1_pd(ubase), vb = _mm256_set1_pd(vbase);
+        uint32_t* row = s.t.texels + static_cast<size_t>(y) * s.t.width;
+        for (int x = xa; x < xb; x += 4) {
+            const __m256d px = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(x), steps), half), e);
+            const __m256d u = _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(ia, px), ub), u0), half);
+            const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(ic, px), vb), v0), half);
+            const __m256d in = _mm256_and_pd(
+                _mm256_and_pd(_mm256_cmp_pd(u, minusOne, _CMP_GT_OQ), _mm256_cmp_pd(v, minusOne, _CMP_GT_OQ)),
+                _mm256_and_pd(_mm256_cmp_pd(u, width, _CMP_LT_OQ), _mm256_cmp_pd(v, height, _CMP_LT_OQ)));
+            const int row4 = xb - x >= 4 ? 0xF : (1 << (xb - x)) - 1;
+            const int inside = _mm256_movemask_pd(in) & row4;
+            if (inside == 0)
+                continue;
+            const __m256d fu0 = _mm256_floor_pd(u), fv0 = _mm256_floor_pd(v);
+            // Each lane's first tap, iv pitch + iu; a lane outside reads the
+            // glyph's (0, 0) and is cleared.
+            const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[inside]));
+            const __m128i at = _mm_and_si128(
+                _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(fv0), pitch), _mm256_cvttpd_epi32(fu0)), lanes);
+            // c00 c10 c01 c11, a byte each.
+            const __m128i taps = _mm_and_si128(_mm_or_si128(_mm_and_si128(_mm_i32gather_epi32(top, at, 1), low),
+                                                            _mm_slli_epi32(_mm_i32gather_epi32(bottom, at, 1), 16)),
+                                               lanes);
+            if (_mm_testz_si128(taps, taps))
+                continue;
+            const __m256d c00 = _mm256_cvtepi32_pd(_mm_and_si128(taps, byte));
+            const __m256d c10 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(taps, 8), byte));
+            const __m256d c01 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(taps, 16), byte));
+            const __m256d c11 = _mm256_cvtepi32_pd(_mm_srli_epi32(taps, 24));
+            const __m256d fu = _mm256_sub_pd(u, fu0), fv = _mm256_sub_pd(v, fv0);
+            const __m256d restU = _mm256_sub_pd(one, fu), restV = _mm256_sub_pd(one, fv);
+            const __m256d upper = _mm256_add_pd(_mm256_mul_pd(c00, restU), _mm256_mul_pd(c10, fu));
+            const __m256d lower = _mm256_add_pd(_mm256_mul_pd(c01, restU), _mm256_mul_pd(c11, fu));
+            const __m256d c = _mm256_add_pd(_mm256_mul_pd(upper, restV), _mm256_mul_pd(lower, fv));
+            const __m128i cov = _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_add_pd(c, half)), byte);
+            // The row's pixels of the step: a lane past its end is neither read
+            // nor written.
+            const __m128i mine = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[row4]));
+            int* at4 = reinterpret_cast<int*>(row + x);
+            const __m128i d = _mm_maskload_epi32(at4, mine);
+            const __m128i notMine = _mm_xor_si128(mine, _mm_set1_epi32(-1));
+            if (opaque && _mm_test_all_ones(_mm_or_si128(_mm_or_si128(d, colourBits), notMine))) {
+                const __m128i n = _mm_add_epi32(_mm_mullo_epi32(cov, alpha), _mm_set1_epi32(127));
+                const __m128i a32 = _mm_srli_epi32(_mm_mullo_epi32(n, _mm_set1_epi32(0x8081)), 23);
+                const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(a32, spread));
+                const __m256i ra = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+                const __m256i t = _mm256_add_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(source, a), _mm256_mullo_epi16(_mm256_cvtepu8_epi16(d), ra)),
+                    _mm256_set1_epi16(128));
+                const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+                const __m128i words = _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+                _mm_maskstore_epi32(at4, mine, words);
+                continue;
+            }
+            alignas(16) uint32_t each[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(each), cov);
+            for (int k = 0; k < 4; k++)
+                if (each[k])
+                    BlendCoverage(row + x + k, colour, each[k]);
+        }
+    }
+}
+
 // A glyph under a turning or scaling map: every target pixel whose centre
 // maps into (-1, width) x (-1, height) of its coverage looks the coverage up
 // bilinearly through the inverse map. Each row goes only over the columns
 // that can map there, and a pixel whose four taps are all empty (coverage 0,
 // no blend) is passed over; the values of the others are computed as
 // SampleGlyphPlain computes them, so the pixels are the same. padded is g's
-// coverage with its border (PadCoverage), or null to pad it here.
+// coverage with its border (PadCoverage), or null to pad it here; box is the
+// glyph's BoxOnTarget on t.
 void SampleGlyph(const TextTarget& t, const GlyphImage& g, const uint8_t* padded, double gx, double gy,
-                 uint32_t colour)
+                 uint32_t colour, const SampleBox& box)
 {
     if (g_plainGlyphs.load(std::memory_order_relaxed)) {
         SampleGlyphPlain(t, g, gx, gy, colour);
@@ -564,7 +760,6 @@ void SampleGlyph(const TextTarget& t, const GlyphImage& g, const uint8_t* padded
     InverseMap inverse;
     if (g.width == 0 || g.height == 0 || !Invert(A, &inverse))
         return;
-    const SampleBox box = BoxOnTarget(t, g, gx, gy);
     if (box.xa >= box.xb || box.ya >= box.yb)
         return;
     PaddedCoverage c{};
@@ -575,17 +770,19 @@ void SampleGlyph(const TextTarget& t, const GlyphImage& g, const uint8_t* padded
         scratch.resize(PaddedBytes(g));
         c = PadCoverage(g, scratch.data());
     }
-    const auto [ia, ib, ic, id] = inverse;
     const int w = g.width, h = g.height;
+    const GlyphSampling s{t, c, inverse, box, gx, gy, w, h, colour, ColumnReach(inverse.a, -1, w),
+                          ColumnReach(inverse.c, -1, h)};
+    if (kWideGlyphLanes && g_wideGlyphs.load(std::memory_order_relaxed)) {
+        SampleGlyphWide(s, !g_keepingTextSources);
+        return;
+    }
+    const auto [ia, ib, ic, id] = inverse;
     const SampleLanes lanes(ia, ic, A.e, gx, gy, w, h);
-    const ColumnReach alongU(ia, -1, w), alongV(ic, -1, h);
     for (int y = box.ya; y < box.yb; y++) {
-        const double py = y + 0.5 - A.f;
-        const double ubase = ib * py, vbase = id * py;
-        // u and v along the row, about: from pixel x's centre x + 0.5.
-        int xa = box.xa, xb = box.xb;
-        alongU.Narrow(ia * (0.5 - A.e) + ubase - gx - 0.5, &xa, &xb);
-        alongV.Narrow(ic * (0.5 - A.e) + vbase - gy - 0.5, &xa, &xb);
+        double ubase, vbase;
+        int xa, xb;
+        s.Row(y, &ubase, &vbase, &xa, &xb);
         uint32_t* row = t.texels + static_cast<size_t>(y) * t.width;
         int x = SampleRowPairs(c, lanes, ubase, vbase, row, xa, xb, colour);
         for (; x < xb; x++) {
@@ -616,11 +813,13 @@ struct GlyphOnTarget {
     int left, top;
     double gx, gy;
     const uint8_t* padded = nullptr; // g's coverage with its border, when kept (see SampleGlyph)
+    bool boxed = false;              // a sampled glyph's BoxOnTarget on the target it was placed for, in box
+    SampleBox box{};
 };
 
 // The glyphs of a laid-out block whose layout box (boxWidth x boxHeight)
 // has its top left at (originX, originY) of layout space, in drawing order.
-void PlaceBlock(const TextTarget& t, const ResolvedFont& font, float size, TextBlock& block, UINT flags,
+void PlaceBlock(const TextTarget& t, const ResolvedFont& font, float size, const TextBlock& block, UINT flags,
                 float originX, float originY, float boxWidth, float boxHeight, std::vector<GlyphOnTarget>* out)
 {
     std::vector<float> lineX(block.lineWidths.size());
@@ -644,9 +843,8 @@ void PlaceBlock(const TextTarget& t, const ResolvedFont& font, float size, TextB
                 out->push_back({g, true, static_cast<int>(whole) + g->left, static_cast<int>(std::lround(y)) - g->top,
                                 0, 0});
         } else {
-            const GlyphImage* g = GetGlyph(font.face, size, p.codePoint, 0, font.embolden);
-            if (g)
-                out->push_back({g, false, 0, 0, penX + g->left, baseline - g->top});
+            const GlyphImage* g = p.upright;
+            out->push_back({g, false, 0, 0, penX + g->left, baseline - g->top});
         }
     }
 }
@@ -663,17 +861,19 @@ void DrawPlaced(const TextTarget& t, const GlyphOnTarget& p, uint32_t colour, Ke
                             std::min(p.left + g.width, t.x1), std::min(p.top + g.height, t.y1), keep);
         return;
     }
-    SampleGlyph(t, g, p.padded, p.gx, p.gy, colour);
-    if (keep && g.width > 0 && g.height > 0) {
-        const SampleBox b = BoxOnTarget(t, g, p.gx, p.gy);
+    // t may be a band of the rows of the target the glyph was placed for.
+    const SampleBox full = p.boxed ? p.box : BoxOnTarget(t, g, p.gx, p.gy);
+    const SampleBox b{std::max(full.xa, t.x0), std::min(full.xb, t.x1), std::max(full.ya, t.y0),
+                      std::min(full.yb, t.y1)};
+    SampleGlyph(t, g, p.padded, p.gx, p.gy, colour, b);
+    if (keep && g.width > 0 && g.height > 0)
         TakeScratchRows(t.texels, t.width, b.xa, b.ya, b.xb, b.yb, keep);
-    }
 }
 
 // Draws a laid-out block whose layout box (boxWidth x boxHeight) has its top
 // left at (originX, originY) of layout space. With keep, the target is a
 // scratch surface of the text's source words, taken glyph by glyph into keep.
-void DrawBlock(TextTarget& t, const ResolvedFont& font, float size, TextBlock& block, UINT flags, float originX,
+void DrawBlock(TextTarget& t, const ResolvedFont& font, float size, const TextBlock& block, UINT flags, float originX,
                float originY, float boxWidth, float boxHeight, uint32_t colour, KeptSources* keep = nullptr)
 {
     if ((colour >> 24) == 0 || t.x0 >= t.x1 || t.y0 >= t.y1)
@@ -685,48 +885,44 @@ void DrawBlock(TextTarget& t, const ResolvedFont& font, float size, TextBlock& b
         DrawPlaced(t, p, colour, keep);
 }
 
-// Placed glyphs whose images are copied: they are drawn after the glyph
-// cache may have changed.
+// Placed glyphs whose images are kept (KeptGlyph): they are drawn after the
+// glyph cache may have changed.
 class CopiedGlyphs {
 public:
-    explicit CopiedGlyphs(const std::vector<GlyphOnTarget>& placed) : placed_(placed)
+    explicit CopiedGlyphs(const std::vector<GlyphOnTarget>& placed) : placed_(placed), set_(g_keptGlyphs)
     {
-        size_t bytes = 0;
-        for (const GlyphOnTarget& p : placed_)
-            bytes += Bytes(p);
-        coverage_.resize(bytes);
-        images_.reserve(placed_.size());
-        size_t at = 0;
         for (GlyphOnTarget& p : placed_) {
-            GlyphImage copy = *p.g;
-            const size_t n = static_cast<size_t>(copy.width) * static_cast<size_t>(copy.height);
-            if (n > 0)
-                std::memcpy(coverage_.data() + at, p.g->coverage, n);
-            copy.coverage = coverage_.data() + at;
-            if (n > 0 && !p.blit) {
-                PadCoverage(copy, coverage_.data() + at + n);
-                p.padded = coverage_.data() + at + n;
-            }
-            at += Bytes(p);
-            images_.push_back(copy);
-            p.g = &images_.back();
+            const KeptGlyph& k = Keep(*p.g);
+            p.g = &k.image;
+            p.padded = p.blit ? nullptr : k.padded;
         }
     }
     CopiedGlyphs(const CopiedGlyphs&) = delete;
     CopiedGlyphs& operator=(const CopiedGlyphs&) = delete;
     const std::vector<GlyphOnTarget>& Placed() const { return placed_; }
+    std::vector<GlyphOnTarget>& Placed() { return placed_; }
 
 private:
-    // A glyph's coverage, and a sampled one's padded too.
-    static size_t Bytes(const GlyphOnTarget& p)
+    const KeptGlyph& Keep(const GlyphImage& g)
     {
-        const size_t n = static_cast<size_t>(p.g->width) * static_cast<size_t>(p.g->height);
-        return n > 0 && !p.blit ? n + PaddedBytes(*p.g) : n;
+        std::unique_ptr<KeptGlyph>& k = set_->glyphs[&g];
+        if (k)
+            return *k;
+        k = std::make_unique<KeptGlyph>();
+        k->image = g;
+        const size_t n = static_cast<size_t>(g.width) * static_cast<size_t>(g.height);
+        if (n > 0) {
+            k->bytes.resize(n + PaddedBytes(g));
+            std::memcpy(k->bytes.data(), g.coverage, n);
+            PadCoverage(g, k->bytes.data() + n);
+            k->image.coverage = k->bytes.data();
+            k->padded = k->bytes.data() + n;
+        }
+        return *k;
     }
 
     std::vector<GlyphOnTarget> placed_;
-    std::vector<GlyphImage> images_;
-    std::vector<uint8_t> coverage_;
+    std::shared_ptr<KeptGlyphSet> set_;
 };
 
 // A block's glyphs waiting among the draws for the target, drawn a band of
@@ -738,15 +934,17 @@ public:
     {
         row0 = col0 = INT32_MAX;
         row1 = col1 = INT32_MIN;
-        for (const GlyphOnTarget& p : glyphs_.Placed()) {
+        for (GlyphOnTarget& p : glyphs_.Placed()) {
             const GlyphImage& g = *p.g;
             int ya = 0, yb = 0, xa = 0, xb = 0;
             if (p.blit) {
                 xa = std::max(p.left, t.x0), xb = std::min(p.left + g.width, t.x1);
                 ya = std::max(p.top, t.y0), yb = std::min(p.top + g.height, t.y1);
             } else {
-                const SampleBox b = BoxOnTarget(t, g, p.gx, p.gy);
-                xa = b.xa, xb = b.xb, ya = b.ya, yb = b.yb;
+                // Kept for the bands, which draw it row by row.
+                p.box = BoxOnTarget(t, g, p.gx, p.gy);
+                p.boxed = true;
+                xa = p.box.xa, xb = p.box.xb, ya = p.box.ya, yb = p.box.yb;
             }
             if (xa < xb && ya < yb) {
                 row0 = std::min(row0, ya);
@@ -808,7 +1006,7 @@ private:
 // Draws a laid-out block, or queues it among the draws waiting for the
 // context's bound target (t is that target's); draws wait no longer then.
 void DrawOrQueueBlock(ID3D11DeviceContext* context, TextTarget& t, const ResolvedFont& font, float size,
-                      TextBlock& block, UINT flags, float originX, float originY, float boxWidth, float boxHeight,
+                      const TextBlock& block, UINT flags, float originX, float originY, float boxWidth, float boxHeight,
                       uint32_t colour)
 {
     if ((colour >> 24) == 0 || t.x0 >= t.x1 || t.y0 >= t.y1)
@@ -891,14 +1089,14 @@ void AddKeyBytes(std::string& key, const T& value)
 void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d)
 {
     // Laid out once, when first needed.
-    TextBlock block;
-    bool laidOut = false, usable = false;
+    const LaidOutText* laidOut = nullptr;
+    bool tried = false;
     auto layOut = [&]() -> bool {
-        if (!laidOut) {
-            laidOut = true;
-            usable = LayOut(*d.font, d.size, d.text, d.length, &block);
+        if (!tried) {
+            tried = true;
+            laidOut = LayOut(*d.font, d.size, d.text, d.length);
         }
-        return usable;
+        return laidOut != nullptr;
     };
     // A layer kept beyond the target's edges takes the text too, over the
     // target's clip widened by its margin: laid out here, sampled by the
@@ -919,8 +1117,8 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
             if ((d.colour >> 24) != 0 && scratch.x0 < scratch.x1 && scratch.y0 < scratch.y1 && layOut()) {
                 static std::vector<GlyphOnTarget> placed; // GUI thread
                 placed.clear();
-                PlaceBlock(scratch, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
-                           &placed);
+                PlaceBlock(scratch, *d.font, d.size, laidOut->block, d.flags, d.originX, d.originY, d.boxWidth,
+                           d.boxHeight, &placed);
                 if (!placed.empty())
                     layer->AddText(std::make_unique<LayerText>(scratch, d.colour, placed));
             }
@@ -931,7 +1129,7 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
     // Drawn afresh onto the target: among the draws waiting for it.
     auto queueFresh = [&] {
         if (layOut())
-            DrawOrQueueBlock(context, t, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth,
+            DrawOrQueueBlock(context, t, *d.font, d.size, laidOut->block, d.flags, d.originX, d.originY, d.boxWidth,
                              d.boxHeight, d.colour);
     };
     if (!DrawMemo::Enabled()) {
@@ -964,7 +1162,7 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
         scratch.texels = g_textMemo.Scratch(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
         g_keepingTextSources = true;
         if (layOut())
-            DrawBlock(scratch, *d.font, d.size, block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
+            DrawBlock(scratch, *d.font, d.size, laidOut->block, d.flags, d.originX, d.originY, d.boxWidth, d.boxHeight,
                       d.colour, &e->sources);
         g_keepingTextSources = false;
         for (KeptSegment& s : e->sources.segments)
@@ -1059,13 +1257,12 @@ public:
     }
     HRESULT GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs) override;
 
-    // Lays the text out with the layout's font; null font when none is readable.
-    const ResolvedFont* Prepare(TextBlock* block) const
+    // Lays the text out with the layout's font (LayOut); null when no font
+    // is readable.
+    LaidOutText* Prepare(const ResolvedFont** font) const
     {
-        const ResolvedFont* font = ResolveFont(family_, weight_);
-        if (!font || !LayOut(*font, size_, text_.data(), text_.size(), block))
-            return nullptr;
-        return font;
+        *font = ResolveFont(family_, weight_);
+        return *font ? LayOut(**font, size_, text_.data(), text_.size()) : nullptr;
     }
 
     float MaxWidth() const { return maxWidth_; }
@@ -1085,27 +1282,31 @@ HRESULT TextLayout::GetOverhangMetrics(DWRITE_OVERHANG_METRICS* overhangs)
     if (!overhangs)
         return E_INVALIDARG;
     *overhangs = {0, 0, -maxWidth_, -maxHeight_};
-    TextBlock block;
-    const ResolvedFont* font = Prepare(&block);
-    if (!font)
+    const ResolvedFont* font = nullptr;
+    LaidOutText* laidOut = Prepare(&font);
+    if (!laidOut)
         return E_FAIL;
-    bool any = false;
-    float left = 0, top = 0, right = 0, bottom = 0;
-    for (const PlacedGlyph& p : block.glyphs) {
-        const GlyphImage* g = GetGlyph(font->face, size_, p.codePoint, 0, font->embolden);
-        if (!g || g->width == 0 || g->height == 0)
-            continue;
-        float x0 = p.x + static_cast<float>(g->left), x1 = x0 + static_cast<float>(g->width);
-        float baseline = block.ascent + block.lineHeight * static_cast<float>(p.line);
-        float y0 = baseline - static_cast<float>(g->top), y1 = y0 + static_cast<float>(g->height);
-        left = any ? std::min(left, x0) : x0;
-        right = any ? std::max(right, x1) : x1;
-        top = any ? std::min(top, y0) : y0;
-        bottom = any ? std::max(bottom, y1) : y1;
-        any = true;
+    if (!laidOut->inkKnown) {
+        // Found once per laid-out text (LayOut keeps it).
+        LaidOutText& ink = *laidOut;
+        const TextBlock& block = laidOut->block;
+        for (const PlacedGlyph& p : block.glyphs) {
+            const GlyphImage* g = p.upright;
+            if (g->width == 0 || g->height == 0)
+                continue;
+            float x0 = p.x + static_cast<float>(g->left), x1 = x0 + static_cast<float>(g->width);
+            float baseline = block.ascent + block.lineHeight * static_cast<float>(p.line);
+            float y0 = baseline - static_cast<float>(g->top), y1 = y0 + static_cast<float>(g->height);
+            ink.left = ink.inked ? std::min(ink.left, x0) : x0;
+            ink.right = ink.inked ? std::max(ink.right, x1) : x1;
+            ink.top = ink.inked ? std::min(ink.top, y0) : y0;
+            ink.bottom = ink.inked ? std::max(ink.bottom, y1) : y1;
+            ink.inked = true;
+        }
+        ink.inkKnown = true;
     }
-    if (any)
-        *overhangs = {-left, -top, right - maxWidth_, bottom - maxHeight_};
+    if (laidOut->inked)
+        *overhangs = {-laidOut->left, -laidOut->top, laidOut->right - maxWidth_, laidOut->bottom - maxHeight_};
     return S_OK;
 }
 
@@ -1169,17 +1370,17 @@ public:
     {
         auto* l = dynamic_cast<TextLayout*>(layout);
         TextTarget target;
-        TextBlock block;
         if (!l || !BindTarget(context, transform, &target))
             return;
-        const ResolvedFont* font = l->Prepare(&block);
-        if (!font)
+        const ResolvedFont* font = nullptr;
+        const LaidOutText* laidOut = l->Prepare(&font);
+        if (!laidOut)
             return;
         if (GpuKeptLayer* layer = GpuKeepingLayer(context))
             layer->Unkept();
         ClipTo(target, clipRect);
-        DrawOrQueueBlock(context, target, *font, l->GetFontSize(), block, flags, originX, originY, l->MaxWidth(),
-                         l->MaxHeight(), colour);
+        DrawOrQueueBlock(context, target, *font, l->GetFontSize(), laidOut->block, flags, originX, originY,
+                         l->MaxWidth(), l->MaxHeight(), colour);
     }
 
     HRESULT GetDWriteFactory(IDWriteFactory** factory) override
@@ -1227,4 +1428,10 @@ HRESULT FW1CreateFactory(uint32_t version, IFW1Factory** factory)
 void SampleGlyphsEveryPixel(bool on)
 {
     g_plainGlyphs.store(on);
+}
+
+bool SampleGlyphsInWideLanes(bool on)
+{
+    g_wideGlyphs.store(on);
+    return kWideGlyphLanes;
 }

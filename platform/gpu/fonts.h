@@ -96,3 +96,6 @@ HRESULT FW1CreateFactory(uint32_t version, IFW1Factory** factory);
 // Glyphs under a turning or scaling map sampled at every pixel of their box:
 // the plainest way, which the faster one must match pixel for pixel (tests).
 void SampleGlyphsEveryPixel(bool on);
+// Turned glyphs sampled four pixels a step where the processor has 256-bit
+// lanes (on unless turned off; tests compare both): whether it has them.
+bool SampleGlyphsInWideLanes(bool on);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -353,16 +354,43 @@ TEST_F(SystemTextTest, RepeatedDrawsAreIdentical)
     EXPECT_EQ(changed, 0);
 }
 
-// Turned text is sampled only where its glyphs can reach: the same pixels as
-// sampling every pixel of each glyph's box, at any turn, at the target's
-// edges, and over a partly transparent target.
+// Texts drawn while the glyph cache fills up and drops its images, some
+// waiting among the target's draws meanwhile, come out as without the cache
+// filling up.
+TEST_F(SystemTextTest, TextsSurviveTheGlyphCacheDroppingItsImages)
+{
+    auto draw = [this](bool fillCache) {
+        ClearTarget(0xFF000000u);
+        DrawTextRotated(15, 200.3f, 150.6f, 0xFFFFFFFFu, "Cache 123\nW", 0.4, 5);
+        DrawTextRotated(15, 100, 300, 0xFFFFFFFFu, "Cache 123", 0.0, 0);
+        // Far more glyphs than the cache holds, off the target.
+        char text[97] = {};
+        for (int c = 0; c < 96; c++)
+            text[c] = static_cast<char>(c < 95 ? ' ' + c : 'x');
+        for (int k = 0; fillCache && k < 50; k++)
+            DrawTextRotated(8.0f + 0.25f * static_cast<float>(k), -3000, -3000, 0xFFFFFFFFu, text, 0.3, 5);
+        DrawTextRotated(15, 400.3f, 150.6f, 0xFFFFFFFFu, "Cache 123\nW", 0.4, 5);
+        return BackBuffer();
+    };
+    const std::vector<uint32_t> calm = draw(false);
+    EXPECT_EQ(draw(true), calm);
+    EXPECT_EQ(draw(false), calm);
+}
+
+// Turned text is sampled only where its glyphs can reach, two pixels a step
+// or four in 256-bit lanes: the same pixels as sampling every pixel of each
+// glyph's box, at any turn, at the target's edges, and over a partly
+// transparent target.
 TEST_F(SystemTextTest, TurnedTextMatchesSamplingEveryPixel)
 {
     const double angles[] = {0.3, kPi / 2, -kPi / 2, kPi, 1e-7, -2.5, kPi / 4, 3 * kPi / 4, 5.9, 1.0e-3};
+    const bool hasWideLanes = SampleGlyphsInWideLanes(true);
     for (uint32_t background : {0xFF000000u, 0x80406080u}) {
-        std::vector<uint32_t> frames[2];
-        for (int plain = 0; plain < 2; plain++) {
-            SampleGlyphsEveryPixel(plain == 1);
+        std::vector<uint32_t> frames[3];
+        // Every pixel, then two a step, then (where the processor can) four.
+        for (int way = 0; way < (hasWideLanes ? 3 : 2); way++) {
+            SampleGlyphsEveryPixel(way == 0);
+            SampleGlyphsInWideLanes(way == 2);
             ClearTarget(background);
             for (int k = 0; k < 10; k++)
                 DrawTextRotated(static_cast<float>(9 + 4 * (k % 5)), 40.37f + 60 * k, 80.81f + 31 * (k % 3),
@@ -370,10 +398,21 @@ TEST_F(SystemTextTest, TurnedTextMatchesSamplingEveryPixel)
             DrawTextRotated(18, -5.5f, 240.25f, 0xFFFFFFFFu, "EDGE cut", 0.7, 0);
             DrawTextRotated(18, 630.25f, 475.5f, 0xFF80FFFFu, "EDGE cut", 2.2, 0);
             DrawTextLayoutRotated(22, 320.5f, 360.125f, 0x90FFFFFFu, "Bold\nturned", -0.45, 5, 700);
-            frames[plain] = Frame();
+            // Labels of a turning map: any angle, size and fraction of a pixel.
+            std::mt19937 random(55);
+            std::uniform_real_distribution<double> unit(0.0, 1.0);
+            for (int k = 0; k < 40; k++)
+                DrawTextRotated(static_cast<float>(8 + 14 * unit(random)), static_cast<float>(640 * unit(random)),
+                                static_cast<float>(480 * unit(random)), 0xFF000000u | (random() & 0xFFFFFFu),
+                                "A12\nUL609\n34", 2 * kPi * unit(random), 5);
+            frames[way] = Frame();
         }
         SampleGlyphsEveryPixel(false);
-        EXPECT_EQ(frames[0], frames[1]) << std::hex << background;
+        SampleGlyphsInWideLanes(true);
+        EXPECT_EQ(frames[1], frames[0]) << std::hex << background;
+        if (hasWideLanes) {
+            EXPECT_EQ(frames[2], frames[0]) << std::hex << background;
+        }
         int inked = 0;
         for (uint32_t p : frames[0])
             inked += p != background;
