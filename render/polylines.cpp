@@ -3,6 +3,8 @@
 
 #include "render/screen_centre.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -83,23 +85,35 @@ SegmentAxis MakeAxis(const Frame& f, const OutlinePoint& a, const OutlinePoint& 
     return s;
 }
 
+// MapPixelClip's X and Y of four points at once: each lane takes the same
+// operations in the same order, so it comes out as the one-point call does.
+void ClipFour(const MapPixelClip& c, __m128 x, __m128 y, float* outX, float* outY)
+{
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 cx = _mm_div_ps(_mm_mul_ps(two, _mm_sub_ps(x, _mm_set1_ps(c.cx))), _mm_set1_ps(c.width));
+    const __m128 cy = _mm_div_ps(_mm_mul_ps(two, _mm_sub_ps(y, _mm_set1_ps(c.cy))), _mm_set1_ps(c.height));
+    _mm_storeu_ps(outX, _mm_sub_ps(_mm_add_ps(cx, _mm_set1_ps(c.offsetX)), _mm_set1_ps(1.0f)));
+    _mm_storeu_ps(outY, _mm_sub_ps(_mm_set1_ps(c.offsetY), cy));
+}
+
 // The segment's rectangle width pixels across as two triangles, six vertices.
 void PutRectangle(RenderVertex* v, const Frame& f, const SegmentAxis& s, float width, uint32_t ca, uint32_t cb,
                   float len)
 {
     const float half = width / 2.0f;
     const float nx = s.cosN * half, ny = s.sinN * half;
-    RenderVertex ap, am, bm, bp;
-    Put(ap, f, s.ax + nx, s.ay + ny, ca, 0, 1, len);
-    Put(am, f, s.ax - nx, s.ay - ny, ca, 0, 0, len);
-    Put(bm, f, s.bx - nx, s.by - ny, cb, 1, 0, len);
-    Put(bp, f, s.bx + nx, s.by + ny, cb, 1, 1, len);
-    v[0] = ap; // A+
-    v[1] = am; // A-
-    v[2] = bm; // B-
-    v[3] = bp; // B+
-    v[4] = ap; // A+
-    v[5] = bm; // B-
+    // A+, A-, B-, B+.
+    float x[4], y[4];
+    ClipFour(f.clip, _mm_setr_ps(s.ax + nx, s.ax - nx, s.bx - nx, s.bx + nx),
+             _mm_setr_ps(s.ay + ny, s.ay - ny, s.by - ny, s.by + ny), x, y);
+    const RenderVertex ap{x[0], y[0], 0.0f, ca, 0, 1, len}, am{x[1], y[1], 0.0f, ca, 0, 0, len};
+    const RenderVertex bm{x[2], y[2], 0.0f, cb, 1, 0, len}, bp{x[3], y[3], 0.0f, cb, 1, 1, len};
+    v[0] = ap;
+    v[1] = am;
+    v[2] = bm;
+    v[3] = bp;
+    v[4] = ap;
+    v[5] = bm;
 }
 
 // Writes the six vertices of each segment; the vertex count.

@@ -22,24 +22,19 @@ void AddBytes(std::string& key, const T& value)
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// Rows [y0, y1) of one surface copied to another, cell columns given by
-// cells (one byte a column, or null for every column) or whole.
+// Rows [y0, y1) of one surface copied to another, the cell columns given by
+// cells (one byte a column).
 struct RowCopy {
     const uint32_t* from;
     uint32_t* to;
     int width, height, cols, cell;
-    const uint8_t* dirty; // cols x rows of cells, or null: all
+    const uint8_t* dirty; // cols x rows of cells
     int parts;
 };
 
 void CopyCellRow(const RowCopy& c, int cellRow)
 {
     const int y0 = cellRow * c.cell, y1 = std::min(y0 + c.cell, c.height);
-    if (!c.dirty) {
-        const size_t first = static_cast<size_t>(y0) * c.width, n = static_cast<size_t>(y1 - y0) * c.width;
-        std::memcpy(c.to + first, c.from + first, n * 4);
-        return;
-    }
     const uint8_t* cells = c.dirty + static_cast<size_t>(cellRow) * c.cols;
     for (int k = 0; k < c.cols;) {
         if (!cells[k]) {
@@ -249,26 +244,24 @@ Backdrop::Outcome Backdrop::End()
     return o;
 }
 
+// A frame whose draws outgrow the sequence's bound records no more of them.
+bool Backdrop::StillRecording()
+{
+    if (recording_ && key_.size() > kSequenceBytes)
+        recording_ = false;
+    return recording_;
+}
+
 void Backdrop::Record(const BackdropDraw& d)
 {
-    if (!recording_)
-        return;
-    if (key_.size() > kSequenceBytes) {
-        recording_ = false;
-        return;
-    }
-    AddDraw(d);
+    if (StillRecording())
+        AddDraw(d);
 }
 
 void Backdrop::RecordRows(const std::string& key)
 {
-    if (!recording_)
-        return;
-    if (key_.size() > kSequenceBytes) {
-        recording_ = false;
-        return;
-    }
-    AddRowsDraw(key);
+    if (StillRecording())
+        AddRowsDraw(key);
 }
 
 void Backdrop::Keep(RasterBands* bands)
@@ -363,17 +356,23 @@ double Backdrop::DrawnPixels(const BackdropDraw& d) const
     return pixels;
 }
 
-void Backdrop::Restore(uint32_t* pixels, RasterBands* bands)
+bool Backdrop::Restore(RasterClear* clear)
 {
     if (!kept_)
-        return;
+        return false;
     const size_t words = ChangedWords();
-    if (words > 0)
-        CopyRows(RowCopy{pixels_.data(), pixels, width_, height_, cols_, kCell, allDirty_ ? nullptr : dirty_.data(), 1},
-                 words, bands);
-    std::fill(dirty_.begin(), dirty_.end(), 0);
+    if (words > 0) {
+        restoreCells_.swap(dirty_);
+        clear->from = pixels_.data();
+        clear->cells = allDirty_ ? nullptr : restoreCells_.data();
+        clear->cols = cols_;
+        clear->cell = kCell;
+        clear->changed = words;
+    }
+    dirty_.assign(static_cast<size_t>(cols_) * static_cast<size_t>(rows_), 0);
     dirtyCells_ = 0;
     allDirty_ = false;
+    return words > 0;
 }
 
 void Backdrop::Mark(const GpuTexture* target, int x0, int y0, int x1, int y1)

@@ -69,9 +69,12 @@ public:
     // The target's pixels after the clear and draws were drawn: each cell is
     // copied aside as the first write after marks it (most are never written).
     void Keep(RasterBands* bands);
-    // Writes back the kept pixels where the target changed since; the target
-    // then holds the backdrop again.
-    void Restore(uint32_t* pixels, RasterBands* bands);
+    // The write-back of the kept pixels where the target changed since, as
+    // the clear of the target's next batch (false: nothing changed); once it
+    // is drawn the target holds the backdrop again. It stays valid until the
+    // next Keep or Restore; the cells it copies are saved, and nothing writes
+    // the saved pixels of a cell.
+    bool Restore(RasterClear* clear);
 
     // Marks come before the writes they announce, while the target's
     // unmarked cells still hold the kept pixels.
@@ -105,6 +108,7 @@ private:
     void SaveCells(int row, int c0, int c1);
     void SaveAll();
     void DirtyAll();
+    bool StillRecording();
     void AddDraw(const BackdropDraw& d);
     void AddRowsDraw(const std::string& key);
     // Offer's end: the draw just added joins, at cost pixels, or is taken out.
@@ -141,7 +145,7 @@ private:
     const void* keptTarget_ = nullptr;
     uint64_t keptId_ = 0;
     std::vector<uint32_t> pixels_;
-    std::vector<uint8_t> dirty_, saved_;
+    std::vector<uint8_t> dirty_, saved_, restoreCells_;
     size_t savedCells_ = 0;
     RasterBands* bands_ = nullptr;
     int cols_ = 0, rows_ = 0;

@@ -35,6 +35,11 @@ constexpr size_t kRenderVertexBytes = 28;
 // stops growing at this many (triangle-list) vertices.
 constexpr int kBatchVertices = 1 << 18;
 
+// A batch of this many vertices (or half a smaller batch limit) goes to the
+// raster threads while the frame's thread fills the next one: they wake
+// meanwhile, and making the vertices overlaps drawing them.
+constexpr int kSendVertices = 3 * 4096;
+
 // The vertex stage's arithmetic: clip = (x, y, z, 1) x ShaderMatrix, divided
 // by w, onto the viewport.
 struct VertexStage {
@@ -157,6 +162,9 @@ public:
     {
         GpuRenderTargetView* view = (count > 0 && views) ? dynamic_cast<GpuRenderTargetView*>(views[0]) : nullptr;
         Rebind(target_, view);
+        // Draws into another target may read what the batch under way writes.
+        if (inFlight_ && flying_.target != target_)
+            LandFlight();
     }
 
     void OMGetRenderTargets(UINT count, ID3D11RenderTargetView** views, ID3D11DepthStencilView** depth) override
@@ -268,6 +276,9 @@ private:
         std::vector<std::unique_ptr<RasterRowDraw>> rowDraws;
         bool clear = false; // the target's clear comes first
         uint32_t clearWord = 0;
+        // Or the kept backdrop copied back where it changed (Backdrop::Restore).
+        bool restore = false;
+        RasterClear restoreFrom;
     };
 
     bool TransformVertices(UINT first, UINT count);
@@ -281,6 +292,10 @@ private:
     void AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UINT count);
     void AddKeptToBatch(const RasterJob& job, const KeptSources* kept);
     void StartBatch();
+    void SendBatch();
+    void LandFlight();
+    const RasterClear* HandOver(Batch& b, RasterClear* clear);
+    void ReleaseBatch(Batch& b);
     bool DescribeForBackdrop(const RasterJob& job, bool flat, UINT count, size_t listVertices, BackdropDraw* d);
     bool AddToBackdrop(const RasterJob& job, bool flat, UINT count, size_t listVertices);
     void EndBackdrop();
@@ -327,6 +342,10 @@ private:
     int64_t splitPixels_;
     int batchLimit_; // 0: every draw is rasterized at once
     Batch batch_;
+    // The batch before, drawn by the raster threads while batch_ fills.
+    Batch flying_;
+    RasterFlight flight_;
+    bool inFlight_ = false;
     DrawMemo memo_;
     std::vector<RasterVertex> memoTriangles_; // reused
     std::vector<RasterVertex> strip_;         // a strip's triangles as a list, reused
@@ -590,6 +609,7 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
     if (batch_.target && (batch_.target != target_ || batch_.vertices.size() + listVertices > static_cast<size_t>(batchLimit_)))
         FlushBatch();
     AddToBatch(job, flat, colour, count);
+    SendBatch();
 }
 
 // The draw's transformed vertices as a triangle list, as AddToBatch lists them.
@@ -787,7 +807,10 @@ void GpuContext::EndBackdrop()
         backdropReuses_++;
         DropBatchDraws();
         if (t) {
-            backdrop_.Restore(t->texels_.get(), &bands_);
+            // Copied back band by band with the draws that follow, which
+            // wait in the batch with it.
+            batch_.restoreFrom = RasterClear{};
+            batch_.restore = backdrop_.Restore(&batch_.restoreFrom);
             backdrop_.Extend();
         }
         break;
@@ -857,38 +880,94 @@ void GpuContext::AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UI
     batch_.runs.back().count += out.size() - before;
 }
 
-void GpuContext::FlushBatch()
+// The batch's runs as the rasterizer takes them, into b.raster; its clear
+// or copy-back into clear (null when it has none).
+const RasterClear* GpuContext::HandOver(Batch& b, RasterClear* clear)
 {
-    EndBackdrop();
-    if (!batch_.target)
-        return;
-    batch_.raster.clear();
-    for (const Run& run : batch_.runs) {
-        RasterRun r{run.job, batch_.vertices.data() + run.first, static_cast<int>(run.count), run.flat, run.kept,
-                    run.rows};
+    b.raster.clear();
+    for (const Run& run : b.runs) {
+        RasterRun r{run.job, b.vertices.data() + run.first, static_cast<int>(run.count), run.flat, run.kept, run.rows};
         if (run.terrain >= 0)
-            r.job.terrain = &batch_.terrains[run.terrain];
-        batch_.raster.push_back(r);
+            r.job.terrain = &b.terrains[run.terrain];
+        b.raster.push_back(r);
     }
-    GpuTexture* target = batch_.target->texture_;
-    RasterClear clear{RasterSurface{target->texels_.get(), target->Width(), target->Height(), target->Width()},
-                      batch_.clearWord};
-    RasterizeRuns(batch_.raster.data(), static_cast<int>(batch_.raster.size()), &bands_, splitPixels_,
-                  batch_.clear ? &clear : nullptr);
-    batch_.clear = false;
-    memo_.ReleaseHeld();
-    batch_.rowDraws.clear();
-    batch_.vertices.clear();
-    batch_.runs.clear();
-    batch_.terrains.clear();
-    batch_.raster.clear();
-    batch_.target->texture_->pendingDraws_ = nullptr;
-    SafeRelease(batch_.target);
-    for (GpuShaderResourceView*& t : batch_.textures) {
+    if (!b.clear && !b.restore)
+        return nullptr;
+    GpuTexture* target = b.target->texture_;
+    *clear = b.restore ? b.restoreFrom : RasterClear{};
+    clear->target = RasterSurface{target->texels_.get(), target->Width(), target->Height(), target->Width()};
+    clear->word = b.clearWord;
+    return clear;
+}
+
+// Forgets a drawn batch and lets go of its target and pictures; those the
+// batch filling now uses stay marked as waiting for it.
+void GpuContext::ReleaseBatch(Batch& b)
+{
+    b.clear = false;
+    b.restore = false;
+    b.rowDraws.clear();
+    b.vertices.clear();
+    b.runs.clear();
+    b.terrains.clear();
+    b.raster.clear();
+    if (b.target) {
+        b.target->texture_->pendingDraws_ = nullptr;
+        SafeRelease(b.target);
+    }
+    for (GpuShaderResourceView*& t : b.textures) {
         t->texture_->pendingDraws_ = nullptr;
         SafeRelease(t);
     }
-    batch_.textures.clear();
+    b.textures.clear();
+    if (&b != &batch_) {
+        if (batch_.target)
+            batch_.target->texture_->pendingDraws_ = this;
+        for (GpuShaderResourceView* t : batch_.textures)
+            t->texture_->pendingDraws_ = this;
+    }
+}
+
+// Waits for the batch the raster threads draw (drawing what is left of it).
+void GpuContext::LandFlight()
+{
+    if (!inFlight_)
+        return;
+    bands_.Finish();
+    inFlight_ = false;
+    ReleaseBatch(flying_);
+}
+
+// A large batch goes to the raster threads unless the one before is still
+// under way (it grows meanwhile); never while the backdrop is open, whose
+// draws a reuse drops.
+void GpuContext::SendBatch()
+{
+    const bool large =
+        batchLimit_ > 0 && batch_.vertices.size() >= static_cast<size_t>(std::min(kSendVertices, batchLimit_ / 2));
+    if (!large || bands_.Threads() < 2 || backdrop_.Capturing() || (inFlight_ && !bands_.Done()) || !batch_.target)
+        return;
+    LandFlight();
+    std::swap(batch_, flying_);
+    RasterClear clear;
+    const RasterClear* first = HandOver(flying_, &clear);
+    inFlight_ =
+        flight_.Launch(flying_.raster.data(), static_cast<int>(flying_.raster.size()), &bands_, splitPixels_, first);
+    if (!inFlight_)
+        ReleaseBatch(flying_);
+}
+
+void GpuContext::FlushBatch()
+{
+    LandFlight();
+    EndBackdrop();
+    if (!batch_.target)
+        return;
+    RasterClear clear;
+    const RasterClear* first = HandOver(batch_, &clear);
+    RasterizeRuns(batch_.raster.data(), static_cast<int>(batch_.raster.size()), &bands_, splitPixels_, first);
+    memo_.ReleaseHeld();
+    ReleaseBatch(batch_);
 }
 
 GpuRenderTargetView* GpuPeekRenderTarget(ID3D11DeviceContext* context)

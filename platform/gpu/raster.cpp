@@ -292,13 +292,11 @@ std::atomic<bool> g_wideLanes{true};
 
 // OverSpan's blend of pixels [x0, x1) of a row of width pixels (at least
 // 8), eight a step in 256-bit lanes, each pixel with OverSpan::Four's
-// arithmetic; as ChangeRow, each step takes the eight words from
-// min(x, width - 8) on and writes back the others as they were, so a
-// thick line's short span costs one step.
-__attribute__((target("avx2"))) void BlendRowEight(uint32_t* row, int x0, int x1, int width, __m128i add128,
-                                                   __m128i mul128)
+// arithmetic (add and mul its lanes twice over); as ChangeRow, each step
+// takes the eight words from min(x, width - 8) on and writes back the others
+// as they were, so a thick line's short span costs one step.
+WIDE_LANES void BlendEight(uint32_t* row, int x0, int x1, int width, __m256i add, __m256i mul)
 {
-    const __m256i add = _mm256_broadcastsi128_si256(add128), mul = _mm256_broadcastsi128_si256(mul128);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i end = _mm256_set1_epi32(x1);
@@ -315,6 +313,12 @@ __attribute__((target("avx2"))) void BlendRowEight(uint32_t* row, int x0, int x1
         hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
         _mm256_storeu_si256(p, _mm256_blendv_epi8(d, _mm256_packus_epi16(lo, hi), keep));
     }
+}
+
+__attribute__((target("avx2"))) void BlendRowEight(uint32_t* row, int x0, int x1, int width, __m128i add128,
+                                                   __m128i mul128)
+{
+    BlendEight(row, x0, x1, width, _mm256_broadcastsi128_si256(add128), _mm256_broadcastsi128_si256(mul128));
 }
 
 // BilinearFour's step down in 256-bit lanes: the texels of t and b (a row
@@ -902,13 +906,20 @@ struct ColourShader {
                 over = OverSpan(colour.flat);
     }
 
+    // Whether Span blends eight pixels a step (BlendRowEight).
+    bool BlendsEight() const
+    {
+        const uint32_t alpha = colour.flat >> 24;
+        return Flat && B == BlendMode::Over && wide && alpha != 255 && alpha != 0;
+    }
+
     void Span(uint32_t* row, int x0, int x1, double py)
     {
         if constexpr (Flat) {
             uint32_t c = colour.flat;
             uint32_t alpha = c >> 24;
             if constexpr (B == BlendMode::Over) {
-                if (wide && alpha != 255 && alpha != 0) {
+                if (BlendsEight()) {
                     BlendRowEight(row, x0, x1, rowWidth, over.add, over.mul);
                     return;
                 }
@@ -1062,6 +1073,7 @@ struct TexturedShader {
     Plane u, v;
     int64_t dtx = 0, dty = 0; // texel steps a pixel, the same on every row
     bool plain = false;
+    int openX0 = INT_MIN, openX1 = INT_MAX; // RasterJob's; one colour only
     // Where u does not change down the rows (a glyph or sprite upright),
     // spans starting at the same pixel start at the same texel: the last
     // such start.
@@ -1401,6 +1413,17 @@ struct TexturedShader {
     // position and its target word alone, however the span is cut.
     void SpanFrom(uint32_t* row, int x0, int x1, int64_t tx, int64_t ty, double py)
     {
+        if constexpr (Flat) {
+            // Stepped to the first open column as the loops below step.
+            if (x0 < openX0) {
+                tx += static_cast<int64_t>(openX0 - x0) * dtx;
+                ty += static_cast<int64_t>(openX0 - x0) * dty;
+                x0 = openX0;
+            }
+            x1 = std::min(x1, openX1);
+            if (x0 >= x1)
+                return;
+        }
         if (plain) {
             auto w = colour.Start(x0 + 0.5, py);
             for (int x = x0; x < x1; x++, tx += dtx, ty += dty)
@@ -2123,20 +2146,49 @@ bool SetUpQuadRows(const RasterJob& job, const Snapped* corner, QuadRows& q, boo
     return q.left.Finish(box) && q.right.Finish(box);
 }
 
+// A quad's rows from the top, each row's columns [lo, hi] from the edges
+// that bound it; false when it has none. Steps on.
+struct QuadWalk {
+    QuadRows& q;
+    ChainEdge* l = q.left.e;
+    ChainEdge* r = q.right.e;
+
+    RASTER_INLINE bool Next(int64_t j, int64_t* lo, int64_t* hi)
+    {
+        l += j > l->last;
+        r += j > r->last;
+        *lo = std::max(q.box.colMin, l->b.v);
+        *hi = std::min(q.box.colMax, r->b.v);
+        l->b.Step();
+        r->b.Step();
+        return *lo <= *hi;
+    }
+};
+
 template <class Shader>
 void DrawQuadRows(const RasterJob& job, Shader& shader, QuadRows& q)
 {
-    ChainEdge* l = q.left.e;
-    ChainEdge* r = q.right.e;
+    QuadWalk walk{q};
     uint32_t* row = job.target.pixels + static_cast<size_t>(q.box.row0) * job.target.pitch;
     for (int64_t j = q.box.row0; j <= q.box.row1; j++, row += job.target.pitch) {
-        l += j > l->last;
-        r += j > r->last;
-        const int64_t lo = std::max(q.box.colMin, l->b.v), hi = std::min(q.box.colMax, r->b.v);
-        l->b.Step();
-        r->b.Step();
-        if (lo <= hi)
+        int64_t lo, hi;
+        if (walk.Next(j, &lo, &hi))
             shader.Span(row, static_cast<int>(lo), static_cast<int>(hi + 1), j + 0.5);
+    }
+}
+
+// DrawQuadRows of a shader that blends eight pixels a step, with the blend
+// in the walk: a thick line's rows are a few pixels each, where a call or two
+// a row cost as much as the blend.
+__attribute__((target("avx2"))) void BlendQuadRowsEight(const RasterJob& job, QuadRows& q, const OverSpan& over)
+{
+    const __m256i add = _mm256_broadcastsi128_si256(over.add), mul = _mm256_broadcastsi128_si256(over.mul);
+    QuadWalk walk{q};
+    uint32_t* row = job.target.pixels + static_cast<size_t>(q.box.row0) * job.target.pitch;
+    for (int64_t j = q.box.row0; j <= q.box.row1; j++, row += job.target.pitch) {
+        int64_t lo, hi;
+        if (walk.Next(j, &lo, &hi))
+            BlendEight(row, static_cast<int>(lo), static_cast<int>(hi + 1), job.target.width, add, mul);
     }
 }
 
@@ -2149,7 +2201,10 @@ void DrawQuad(const RasterJob& job, Shader& shader, const Corners3& first, const
     bool empty = false;
     if (SetUpQuadRows(job, corner, q, &empty)) {
         SetUpShader(shader, first);
-        DrawQuadRows(job, shader, q);
+        if (shader.BlendsEight())
+            BlendQuadRowsEight(job, q, shader.over);
+        else
+            DrawQuadRows(job, shader, q);
         return;
     }
     Outline<3> o;
@@ -2176,9 +2231,15 @@ struct SegmentPair {
     Snapped from, to; // the first triangle's edge along the shared one
 };
 
+// Whether p and q are a segment's halves as the polyline drawer writes them.
+RASTER_INLINE bool SegmentHalves(const RasterVertex* const* p, const RasterVertex* const* q)
+{
+    return SameXY(*q[1], *p[0]) && SameXY(*q[2], *p[2]);
+}
+
 bool SnapSegment(const RasterJob& job, const RasterVertex* const* p, const RasterVertex* const* q, SegmentPair& s)
 {
-    if (!SameXY(*q[1], *p[0]) || !SameXY(*q[2], *p[2]))
+    if (!SegmentHalves(p, q))
         return false;
     // The four corners at once. Finite and inside the guard square, each
     // coordinate times 256 lies within 2^28, where the 32-bit conversion
@@ -2305,6 +2366,9 @@ template <bool Flat, BlendMode B>
 constexpr bool kSplitSegments<DashedShader<Flat, B>> = true;
 template <BlendMode B>
 constexpr bool kSplitSegments<ColourShader<false, B>> = true;
+
+template <class Shader>
+constexpr bool kSegmentsAsQuads = kOneBlendPerPixel<Shader> || kSplitSegments<Shader>;
 
 // Two triangles drawn row by row together, each row the first's span before
 // the second's: every pixel gets its blends in the order of the triangles
@@ -2440,6 +2504,18 @@ void DrawAll(const RasterJob& job, Shader& shader, const RasterVertex* v, int co
         Corners(v, assembly, i, p);
         if (pairs && k + 1 < n && at(k + 1) == i + 1) {
             Corners(v, assembly, i + 1, q);
+            if (kSegmentsAsQuads<Shader> && k + 2 < n && at(k + 2) == i + 2 && assembly == Assembly::List &&
+                !SegmentHalves(p, q)) {
+                // A band's triangles may start on a segment's second half:
+                // that one alone, so the halves after it pair up as quads.
+                const RasterVertex* r[3];
+                Corners(v, assembly, i + 2, r);
+                if (SegmentHalves(q, r)) {
+                    DrawTriangle(job, shader, *p[0], *p[1], *p[2]);
+                    k++;
+                    continue;
+                }
+            }
             DrawPair(job, shader, second, p, q);
             k += 2;
         } else {
@@ -2488,10 +2564,14 @@ void DispatchProgram(const RasterJob& job, const RasterVertex* v, int count, Ass
         if (job.pass.sampler == SamplerMode::Point) {
             TexturedShader<Flat, B, SamplerMode::Point> shader;
             shader.tex = job.texture;
+            shader.openX0 = job.openX0;
+            shader.openX1 = job.openX1;
             DrawAll(job, shader, v, count, assembly, which);
         } else {
             TexturedShader<Flat, B, SamplerMode::Linear> shader;
             shader.tex = job.texture;
+            shader.openX0 = job.openX0;
+            shader.openX1 = job.openX1;
             DrawAll(job, shader, v, count, assembly, which);
         }
         break;
@@ -2664,6 +2744,7 @@ struct BandedDraws {
     const Bands* bands;
     const RasterClear* clear = nullptr;
     int covering = 0; // the first draws, copies of a picture over the clear's target
+    int cover = -1;   // a kept draw whose opaque words hide what the draws before it write
 };
 
 std::atomic<int> g_skipCovered{-1}; // -1: not read from the environment yet
@@ -2726,15 +2807,108 @@ void SortByRow(std::vector<CoverSpan>& spans, int y0, int y1)
     spans.swap(sorted);
 }
 
+// Columns [x0, x1) of row y as the clear leaves them: filled, or copied
+// back from the kept pixels where a marked cell lies.
+void ClearSpan(const RasterClear& c, uint32_t* row, int y, int x0, int x1)
+{
+    if (!c.from) {
+        FillWords(row + x0, static_cast<size_t>(x1 - x0), c.word);
+        return;
+    }
+    const uint32_t* from = c.from + static_cast<size_t>(y) * c.target.pitch;
+    if (!c.cells) {
+        std::memcpy(row + x0, from + x0, static_cast<size_t>(x1 - x0) * 4);
+        return;
+    }
+    const uint8_t* cells = c.cells + static_cast<size_t>(y / c.cell) * c.cols;
+    for (int k = x0 / c.cell, last = (x1 - 1) / c.cell; k <= last;) {
+        if (!cells[k]) {
+            k++;
+            continue;
+        }
+        int end = k + 1;
+        while (end <= last && cells[end])
+            end++;
+        const int a = std::max(x0, k * c.cell), b = std::min(x1, end * c.cell);
+        std::memcpy(row + a, from + a, static_cast<size_t>(b - a) * 4);
+        k = end;
+    }
+}
+
+// Rows [y0, y1) of the clear, whole; rows of cells none of which is marked
+// are passed over.
+void ClearRows(const RasterClear& c, int y0, int y1)
+{
+    for (int y = y0; y < y1;) {
+        int next = y1;
+        if (c.from && c.cells) {
+            next = std::min(y1, (y / c.cell + 1) * c.cell);
+            const uint8_t* cells = c.cells + static_cast<size_t>(y / c.cell) * c.cols;
+            if (std::all_of(cells, cells + c.cols, [](uint8_t marked) { return marked == 0; })) {
+                y = next;
+                continue;
+            }
+        }
+        for (; y < next; y++)
+            ClearSpan(c, c.target.pixels + static_cast<size_t>(y) * c.target.pitch, y, 0, c.target.width);
+    }
+}
+
+// Pixels [x0, x1) x [y0, y1).
+struct PixelBox {
+    int x0, y0, x1, y1;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The least box holding every pixel of rows [y0, y1) of a target width
+// pixels wide that no opaque word of kept covers (segments ordered by row).
+// An opaque word is copied, so what lay below it never shows, whatever
+// the draw blends over it afterwards.
+PixelBox OpenBox(const KeptSources& kept, int width, int y0, int y1)
+{
+    static thread_local std::vector<std::pair<int, int>> spans;
+    PixelBox open{width, y1, 0, y0};
+    const KeptSegment* s = kept.segments.data();
+    const KeptSegment* end = s + kept.segments.size();
+    s = std::lower_bound(s, end, y0, [](const KeptSegment& a, int y) { return a.y < y; });
+    for (int y = y0; y < y1; y++) {
+        spans.clear();
+        for (; s < end && s->y == y; s++)
+            if (s->opaque)
+                spans.emplace_back(std::max(s->x, 0), std::min(s->x + s->n, width));
+        std::sort(spans.begin(), spans.end());
+        // Merged into stretches apart from each other, in order.
+        size_t merged = 0;
+        for (const auto& [a, b] : spans) {
+            if (a >= b)
+                continue;
+            if (merged > 0 && a <= spans[merged - 1].second)
+                spans[merged - 1].second = std::max(spans[merged - 1].second, b);
+            else
+                spans[merged++] = {a, b};
+        }
+        // The row's open columns lie between the stretch from its left edge
+        // and the one to its right edge.
+        const int first = merged > 0 && spans[0].first <= 0 ? spans[0].second : 0;
+        const int last = merged > 0 && spans[merged - 1].second >= width ? spans[merged - 1].first : width;
+        if (first >= last)
+            continue;
+        open = {std::min(open.x0, first), std::min(open.y0, y), std::max(open.x1, last), y + 1};
+    }
+    return open;
+}
+
 // The clear's share of band rows [y0, y1): every pixel but those the
-// covering draws' triangles among entries [e, end) cover. A pair of
-// triangles drawn as one quad covers what the two cover one by one.
-void ClearBand(const BandedDraws& d, int y0, int y1, const int32_t* e, const int32_t* end)
+// covering draws' triangles among entries [e, end) cover, within open.
+// A pair of triangles drawn as one quad covers what the two cover one by
+// one.
+void ClearBand(const BandedDraws& d, int y0, int y1, const int32_t* e, const int32_t* end, const PixelBox& open)
 {
     const RasterSurface& target = d.clear->target;
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, target.height);
-    if (y0 >= y1)
+    y0 = std::max({y0, open.y0, 0});
+    y1 = std::min({y1, open.y1, target.height});
+    const int x0 = std::max(open.x0, 0), x1 = std::min(open.x1, target.width);
+    if (y0 >= y1 || x0 >= x1)
         return;
     static thread_local std::vector<CoverSpan> spans;
     spans.clear();
@@ -2762,14 +2936,15 @@ void ClearBand(const BandedDraws& d, int y0, int y1, const int32_t* e, const int
     size_t s = 0;
     for (int y = y0; y < y1; y++) {
         uint32_t* row = target.pixels + static_cast<size_t>(y) * target.pitch;
-        int x = 0;
+        int x = x0;
         for (; s < spans.size() && spans[s].y == y; s++) {
-            if (spans[s].x0 > x)
-                FillWords(row + x, static_cast<size_t>(spans[s].x0 - x), d.clear->word);
+            const int to = std::min(spans[s].x0, x1);
+            if (to > x)
+                ClearSpan(*d.clear, row, y, x, to);
             x = std::max(x, spans[s].x1);
         }
-        if (x < target.width)
-            FillWords(row + x, static_cast<size_t>(target.width - x), d.clear->word);
+        if (x < x1)
+            ClearSpan(*d.clear, row, y, x, x1);
     }
 }
 
@@ -2781,8 +2956,14 @@ void RasterizeBand(void* arg, int band)
     const int y0 = b.row0 + band * b.bandRows, y1 = std::min(y0 + b.bandRows, b.row1);
     const int32_t* e = b.entries.data() + b.start[static_cast<size_t>(band)];
     const int32_t* end = b.entries.data() + b.start[static_cast<size_t>(band) + 1];
+    // What the draws before the cover (and the clear) need to write.
+    PixelBox open{INT32_MIN, y0, INT32_MAX, y1};
+    if (d.cover >= 0) {
+        const BandDraw& c = d.draws[d.cover];
+        open = OpenBox(*c.kept, c.job.target.width, std::max(y0, 0), std::min(y1, c.job.target.height));
+    }
     if (d.clear)
-        ClearBand(d, y0, y1, e, end);
+        ClearBand(d, y0, y1, e, end, open);
     if (e == end)
         return;
     int k = static_cast<int>(std::upper_bound(d.firstTriangle, d.firstTriangle + d.n + 1, *e) - d.firstTriangle) - 1;
@@ -2793,13 +2974,21 @@ void RasterizeBand(void* arg, int band)
         while (e < end && *e < d.firstTriangle[k + 1])
             e++;
         const BandDraw& w = d.draws[k];
+        const bool under = k < d.cover;
+        if (under && open.Empty())
+            continue;
+        const int r0 = under ? open.y0 : y0, r1 = under ? open.y1 : y1;
         RasterJob job = w.job;
-        job.clipY0 = std::max(job.clipY0, y0);
-        job.clipY1 = std::min(job.clipY1, y1);
+        job.clipY0 = std::max(job.clipY0, r0);
+        job.clipY1 = std::min(job.clipY1, r1);
+        if (under) {
+            job.openX0 = open.x0;
+            job.openX1 = open.x1;
+        }
         if (w.kept)
-            BlendKeptRows(*w.kept, job.target, y0, y1);
+            BlendKeptRows(*w.kept, job.target, r0, r1);
         else if (w.rowDraw)
-            w.rowDraw->Rows(job.target, y0, y1);
+            w.rowDraw->Rows(job.target, r0, r1);
         else if (job.clipY0 < job.clipY1)
             RasterizeRows(job, w.v, w.count, w.assembly, w.flat,
                           TriangleSelection{group, static_cast<int>(e - group), d.firstTriangle[k]});
@@ -2817,6 +3006,41 @@ bool CoversWithCopies(const BandDraw& w, const RasterSurface& target)
     return w.assembly == Assembly::List && CopiesPicture(w.job, w.v, w.count, w.flat);
 }
 
+// The kept draw with the most opaque words, at least kCoverShare of the
+// target's pixels, with draws (or a clear) before it to leave out under
+// it; -1 when none.
+constexpr int kCoverShare = 8;
+
+int CoveringKeptDraw(const BandDraw* draws, int n, const RasterClear* clear)
+{
+    if (!SkippingCoveredClears())
+        return -1;
+    int best = -1;
+    size_t most = 0;
+    for (int i = clear ? 0 : 1; i < n; i++) {
+        const BandDraw& w = draws[i];
+        const RasterSurface& t = w.job.target;
+        const size_t least = static_cast<size_t>(t.width) * static_cast<size_t>(t.height) / kCoverShare;
+        if (!w.kept || !t.pixels || w.kept->words.size() < std::max(least, most + 1))
+            continue;
+        size_t opaque = 0;
+        for (const KeptSegment& s : w.kept->segments)
+            opaque += s.opaque ? static_cast<size_t>(s.n) : 0;
+        if (opaque >= least && opaque > most) {
+            best = i;
+            most = opaque;
+        }
+    }
+    // It hides only what is drawn into its own target.
+    const uint32_t* pixels = best >= 0 ? draws[best].job.target.pixels : nullptr;
+    for (int i = 0; i < best; i++)
+        if (draws[i].job.target.pixels != pixels && draws[i].job.target.pixels)
+            return -1;
+    if (clear && pixels && clear->target.pixels != pixels)
+        return -1;
+    return best;
+}
+
 // Bytes of target rows a band holds at most: a band stays in the processor's
 // own cache while every triangle over it is drawn, instead of each thin line
 // fetching its rows anew. At least kMinBandRows a band, and enough bands
@@ -2827,15 +3051,29 @@ constexpr int kMinBandRows = 4;
 constexpr int kBandsPerThread = 4;
 constexpr int kClearBandRows = 256;
 
+} // namespace
+
+// A batch's bookkeeping while its bands are drawn.
+struct RasterFlight::Pass {
+    std::vector<BandDraw> draws;
+    std::vector<int32_t> rows, firstTriangle;
+    Bands bands;
+    BandedDraws banded{};
+};
+
+namespace {
+
 // Draws the draws in order into one target; those that together cover at
 // least splitPixels go band by band, the bands shared among the threads
-// from kShareFactor times that.
-void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t splitPixels,
-                    const RasterClear* clear = nullptr)
+// from kShareFactor times that. With launch, shared bands are only handed
+// to the threads (true: under way until threads->Finish); p holds what they
+// read meanwhile.
+bool RasterizeDraws(RasterFlight::Pass& p, const BandDraw* draws, int n, RasterBands* threads, int64_t splitPixels,
+                    const RasterClear* clear = nullptr, bool launch = false)
 {
-    // The caller's thread only: the context is used from one thread.
-    static thread_local std::vector<int32_t> rows, firstTriangle;
-    static thread_local Bands bands;
+    std::vector<int32_t>& rows = p.rows;
+    std::vector<int32_t>& firstTriangle = p.firstTriangle;
+    Bands& bands = p.bands;
     const bool plain = g_plain.load(std::memory_order_relaxed);
     const int workers = threads && !plain ? threads->Threads() : 1;
     if (!plain) {
@@ -2853,7 +3091,8 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
             // The clear's rows are all the target's, and its pixels count.
             row0 = std::min(row0, 0);
             row1 = std::max(row1, clear->target.height);
-            pixels += static_cast<double>(clear->target.width) * clear->target.height;
+            pixels += clear->from ? static_cast<double>(clear->changed)
+                                  : static_cast<double>(clear->target.width) * clear->target.height;
             pitch = std::max(pitch, clear->target.pitch);
         }
         const int span = row1 > row0 ? row1 - row0 : 0; // nothing measured leaves them apart
@@ -2871,7 +3110,9 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
         // A clear's bands keep the copies' rows in cache while it fills around them.
         if (clear)
             bandRows = std::min(bandRows, kClearBandRows);
-        const bool share = workers > 1 && pixels >= static_cast<double>(splitPixels) * kShareFactor;
+        // Launched bands cost the caller no wait for the threads to wake.
+        const bool share =
+            workers > 1 && pixels >= static_cast<double>(splitPixels) * (launch ? 1 : kShareFactor);
         if (share)
             bandRows = std::max(kMinBandRows, std::min(bandRows, span / (workers * kBandsPerThread)));
         if (span > 0 && pixels >= static_cast<double>(splitPixels) && span > bandRows) {
@@ -2880,18 +3121,26 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
             bands.bandRows = bandRows;
             bands.count = (span + bandRows - 1) / bandRows;
             bands.Sort(rows);
-            BandedDraws d{draws, n, firstTriangle.data(), &bands, clear, 0};
+            BandedDraws& d = p.banded;
+            d = BandedDraws{draws, n, firstTriangle.data(), &bands, clear, 0};
             while (clear && d.covering < n && CoversWithCopies(draws[d.covering], clear->target))
                 d.covering++;
+            d.cover = CoveringKeptDraw(draws, n, clear);
+            if (share && launch) {
+                threads->Start(RasterizeBand, &d, bands.count);
+                return true;
+            }
             if (share)
                 threads->Run(RasterizeBand, &d, bands.count);
             else
                 for (int b = 0; b < bands.count; b++)
                     RasterizeBand(&d, b);
-            return;
+            return false;
         }
     }
-    if (clear)
+    if (clear && clear->from)
+        ClearRows(*clear, 0, clear->target.height);
+    else if (clear)
         FillWords(clear->target.pixels, static_cast<size_t>(clear->target.pitch) * clear->target.height, clear->word);
     for (int i = 0; i < n; i++) {
         const BandDraw& w = draws[i];
@@ -2902,6 +3151,14 @@ void RasterizeDraws(const BandDraw* draws, int n, RasterBands* threads, int64_t 
         else if (w.job.target.pixels && w.count >= 3 && w.job.clipX0 < w.job.clipX1 && w.job.clipY0 < w.job.clipY1)
             RasterizeRows(w.job, w.v, w.count, w.assembly, w.flat);
     }
+    return false;
+}
+
+// The caller's thread only: the context is used from one thread.
+RasterFlight::Pass& OwnPass()
+{
+    static thread_local RasterFlight::Pass pass;
+    return pass;
 }
 
 void Rasterize(const RasterJob& job, const RasterVertex* v, int count, Assembly assembly)
@@ -2909,31 +3166,49 @@ void Rasterize(const RasterJob& job, const RasterVertex* v, int count, Assembly 
     if (!job.target.pixels || count < 3 || job.clipX0 >= job.clipX1 || job.clipY0 >= job.clipY1)
         return;
     BandDraw d{job, v, count, assembly, FlatColour(v, count)};
-    RasterizeDraws(&d, 1, job.bands, job.splitPixels);
+    RasterizeDraws(OwnPass(), &d, 1, job.bands, job.splitPixels);
+}
+
+// RasterizeRuns into p, launched (see RasterizeDraws); clear is copied into
+// p's own clear.
+bool RasterizeRunsInto(RasterFlight::Pass& p, RasterClear& ownClear, const RasterRun* runs, int n,
+                       RasterBands* bands, int64_t splitPixels, const RasterClear* clear, bool launch)
+{
+    if (clear && clear->target.pixels) {
+        ownClear = *clear;
+        clear = &ownClear;
+    } else {
+        clear = nullptr;
+    }
+    // A batch holds whole triangles; the bands' row bookkeeping counts on it.
+    for (int i = 0; i < n; i++)
+        TVL_ASSERT(runs[i].kept || runs[i].rows || (runs[i].count >= 0 && runs[i].count % 3 == 0));
+    p.draws.clear();
+    for (int i = 0; i < n; i++)
+        p.draws.push_back(
+            BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat, runs[i].kept,
+                     runs[i].rows});
+    if (p.draws.empty() && !clear)
+        return false;
+    return RasterizeDraws(p, p.draws.data(), static_cast<int>(p.draws.size()), bands, splitPixels, clear, launch);
 }
 
 } // namespace
 
 void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t splitPixels, const RasterClear* clear)
 {
-    if (clear && !clear->target.pixels)
-        clear = nullptr;
-    if (n <= 0) {
-        if (clear)
-            RasterizeDraws(nullptr, 0, bands, splitPixels, clear);
-        return;
-    }
-    // A batch holds whole triangles; the bands' row bookkeeping counts on it.
-    for (int i = 0; i < n; i++)
-        TVL_ASSERT(runs[i].kept || runs[i].rows || (runs[i].count >= 0 && runs[i].count % 3 == 0));
-    // The caller's thread only, like the context.
-    static thread_local std::vector<BandDraw> draws;
-    draws.clear();
-    for (int i = 0; i < n; i++)
-        draws.push_back(
-            BandDraw{runs[i].job, runs[i].vertices, runs[i].count, Assembly::List, runs[i].flat, runs[i].kept,
-                     runs[i].rows});
-    RasterizeDraws(draws.data(), n, bands, splitPixels, clear);
+    static thread_local RasterClear ownClear;
+    RasterizeRunsInto(OwnPass(), ownClear, runs, n, bands, splitPixels, clear, false);
+}
+
+RasterFlight::RasterFlight() : pass_(std::make_unique<Pass>()) {}
+
+RasterFlight::~RasterFlight() = default;
+
+bool RasterFlight::Launch(const RasterRun* runs, int n, RasterBands* bands, int64_t splitPixels,
+                          const RasterClear* clear)
+{
+    return RasterizeRunsInto(*pass_, clear_, runs, n, bands, splitPixels, clear, true);
 }
 
 void SkipCoveredClears(bool on)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // What a pass of the effect does per pixel.
@@ -100,6 +101,11 @@ struct RasterJob {
     // Whole pixels added to every corner once snapped: a layer's pixels kept
     // beyond the target's edges (kept_layer.h) land where they would.
     int shiftX = 0, shiftY = 0;
+    // Columns outside [openX0, openX1) that a one-colour textured draw may
+    // leave as they are: a picture drawn over them later in the batch covers
+    // them whatever lies below. Cut after a span's start is found, so the
+    // pixels inside come out the same.
+    int openX0 = INT32_MIN, openX1 = INT32_MAX;
 };
 
 // Pixels a draw must cover before its rows are shared among threads: below
@@ -149,10 +155,17 @@ struct RasterRun {
     const RasterRowDraw* rows = nullptr;
 };
 
-// A clear of a whole target waiting to be drawn before a batch's runs.
+// A clear of a whole target waiting to be drawn before a batch's runs: a
+// fill with word, or with from set, kept pixels of the same size and pitch
+// copied back, only within the cells marked in cells (cols a row of cell
+// pixels a side) unless cells is null; changed counts the words that go.
 struct RasterClear {
     RasterSurface target;
     uint32_t word = 0;
+    const uint32_t* from = nullptr;
+    const uint8_t* cells = nullptr;
+    int cols = 0, cell = 1;
+    size_t changed = 0;
 };
 
 // Draws the runs in order into one target, after the clear when given one.
@@ -162,12 +175,37 @@ struct RasterClear {
 // threads. A clear goes band by band too, leaving out the pixels that the
 // batch's first runs cover with opaque copies of a picture (map tiles): those
 // write every pixel they cover whatever lies below, and nothing reads the
-// target before them.
+// target before them. Likewise, under a large kept draw whose opaque words
+// cover whole rows or the sides of rows (a bezel over the map), the clear
+// and the runs before it leave out what it covers.
 void RasterizeRuns(const RasterRun* runs, int n, RasterBands* bands, int64_t splitPixels,
                    const RasterClear* clear = nullptr);
 
-// Off: a clear fills every pixel before the runs (tests compare both). On
-// unless TVL_SKIP_COVERED_CLEARS is 0.
+// A batch drawn as RasterizeRuns draws it, whose bands, when shared among
+// the threads, are drawn while the caller goes on (it fills the next batch).
+class RasterFlight {
+public:
+    RasterFlight();
+    ~RasterFlight();
+    RasterFlight(const RasterFlight&) = delete;
+    RasterFlight& operator=(const RasterFlight&) = delete;
+
+    // True: the bands are under way until bands->Finish (or the next Run or
+    // Start of bands); the runs' vertices, pictures, kept words, row draws
+    // and target stay as they are until then. False: drawn already.
+    bool Launch(const RasterRun* runs, int n, RasterBands* bands, int64_t splitPixels,
+                const RasterClear* clear = nullptr);
+
+    struct Pass;
+
+private:
+    std::unique_ptr<Pass> pass_;
+    RasterClear clear_;
+};
+
+// Off: a clear fills every pixel before the runs, and the runs under a
+// covering kept draw are drawn in full (tests compare both). On unless
+// TVL_SKIP_COVERED_CLEARS is 0.
 void SkipCoveredClears(bool on);
 bool SkippingCoveredClears();
 

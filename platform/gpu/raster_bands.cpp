@@ -53,6 +53,7 @@ RasterBands::RasterBands(int threads)
 
 RasterBands::~RasterBands()
 {
+    Finish();
     stop_.store(true);
     wake_.fetch_add(1);
     FutexWake(wake_, static_cast<int>(workers_.size()));
@@ -127,6 +128,13 @@ void RasterBands::WorkerLoop()
 
 void RasterBands::Run(Work work, void* arg, int bands)
 {
+    Start(work, arg, bands);
+    Finish();
+}
+
+void RasterBands::Start(Work work, void* arg, int bands)
+{
+    Finish();
     bands = std::min(bands, kMaxBands);
     if (workers_.empty() || bands <= 1) {
         for (int b = 0; b < bands; b++)
@@ -139,19 +147,35 @@ void RasterBands::Run(Work work, void* arg, int bands)
     uint64_t ticket = (Generation(ticket_.load(std::memory_order_relaxed)) + 1) * kGeneration |
                       static_cast<uint64_t>(bands) << 16;
     ticket_.store(ticket, std::memory_order_release);
+    started_ = ticket;
+    startedBands_ = bands;
     // seq_cst, then the look at the sleepers: either a worker about to sleep
     // sees the new word, or this sees it counted and wakes it.
     wake_.fetch_add(1);
     if (sleepers_.load() > 0)
-        FutexWake(wake_, std::min(bands - 1, static_cast<int>(workers_.size())));
+        FutexWake(wake_, std::min(bands, static_cast<int>(workers_.size())));
+}
+
+bool RasterBands::Done() const
+{
+    return started_ == 0 || done_.load() == static_cast<uint32_t>(startedBands_);
+}
+
+void RasterBands::Finish()
+{
+    if (started_ == 0)
+        return;
+    const uint64_t ticket = started_;
+    const uint32_t bands = static_cast<uint32_t>(startedBands_);
+    started_ = 0;
     TakeBands(ticket);
     // The caller has drawn what was left; the workers finish their last bands.
     for (;;) {
         uint32_t done = done_.load();
-        if (done == static_cast<uint32_t>(bands))
+        if (done == bands)
             return;
         callerAsleep_.store(1);
-        if (done_.load() != static_cast<uint32_t>(bands))
+        if (done_.load() != bands)
             FutexWait(done_, done);
         callerAsleep_.store(0);
     }

@@ -26,6 +26,14 @@ public:
     static constexpr int kMaxBands = 0xFFFF;
     void Run(Work work, void* arg, int bands);
 
+    // Run in two halves: Start hands the bands to the workers and returns at
+    // once (arg stays valid until Finish); Finish takes the bands left on the
+    // caller and returns when all are done. Run and Start finish a draw still
+    // under way first. Done: whether the started draw's bands are all drawn.
+    void Start(Work work, void* arg, int bands);
+    void Finish();
+    bool Done() const;
+
     // Threads a new device's context uses: the hardware's, at most 4, unless
     // TVL_RASTER_THREADS says otherwise (1 keeps every draw on the caller).
     static int DefaultThreads();
@@ -51,6 +59,9 @@ private:
     std::atomic<uint32_t> done_{0};
     std::atomic<uint32_t> callerAsleep_{0};
     std::atomic<bool> stop_{false};
+    // The draw started and not yet finished (0: none), and its band count.
+    uint64_t started_ = 0;
+    int startedBands_ = 0;
     Work work_ = nullptr; // written before the ticket is published
     void* arg_ = nullptr;
     std::vector<std::thread> workers_;

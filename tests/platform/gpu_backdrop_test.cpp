@@ -1,9 +1,10 @@
 // A frame's clear waits for the tiles drawn after it and leaves out what they
-// cover; a clear and tiles (and what follows them) that are the same as the
-// frame before's are not drawn again, only the parts later draws changed are
-// copied back. Either way every frame has the bytes of the frame drawn with
-// neither: on one and three raster threads, north up and turned, the view
-// still and moving.
+// cover, and the clear and the tiles leave out what an opaque bezel drawn
+// over them covers; a clear and tiles (and what follows them) that are the
+// same as the frame before's are not drawn again, only the parts later
+// draws changed are copied back. Either way every frame has the bytes of
+// the frame drawn with neither: on one and three raster threads, north up
+// and turned, the view still and moving.
 #include "platform/gpu/gpu_inspect.h"
 #include "platform/gpu/gpu_objects.h"
 #include "tests/support/gpu_test_device.h"
@@ -29,20 +30,41 @@ std::vector<uint32_t> OpaqueTexels(int side, uint32_t seed)
     return t;
 }
 
+// A bezel: opaque around a clear window with rounded corners, a few
+// half-transparent texels along its inner edge; drawn over the whole
+// target, it is scaled.
+std::vector<uint32_t> BezelTexels(int w, int h)
+{
+    std::vector<uint32_t> t = OpaqueTexels(std::max(w, h), 7);
+    t.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const int dx = std::max({18 - x, x - (w - 30), 0}), dy = std::max({12 - y, y - (h - 24), 0});
+            const bool corner = (x < 26 || x >= w - 38) && (y < 20 || y >= h - 32);
+            uint32_t& p = t[static_cast<size_t>(y) * w + x] = 0xFF000000u | (x * 5 + y * 3) % 251u << 8;
+            if (dx == 0 && dy == 0 && !corner)
+                p = (x + y) % 17 == 0 ? 0x80402010u : 0u;
+        }
+    return t;
+}
+
 struct Pictures {
     std::vector<ID3D11ShaderResourceView*> tiles;
     ID3D11ShaderResourceView* sprite = nullptr;
+    ID3D11ShaderResourceView* bezel = nullptr;
     explicit Pictures(TestDevice& gpu)
     {
         for (uint32_t k = 0; k < 4; k++)
             tiles.push_back(gpu.MakeTexture(kTile, kTile, OpaqueTexels(kTile, 40 * k)));
         sprite = gpu.MakeTexture(32, 32, MixedAlphaTexels(32));
+        bezel = gpu.MakeTexture(kW * 2 / 3, kH * 2 / 3, BezelTexels(kW * 2 / 3, kH * 2 / 3));
     }
     ~Pictures()
     {
         for (ID3D11ShaderResourceView* t : tiles)
             t->Release();
         sprite->Release();
+        bezel->Release();
     }
 };
 
@@ -102,9 +124,10 @@ private:
 };
 
 // One frame: the clear, a grid of tiles over most of the target (one cell
-// left out, the edges past the target), then a bezel-like picture, a
+// left out, the edges past the target), then a band over the top, a
 // sprite that stays, a triangle that moves every other frame (the
-// aircraft), a keyed draw of rows and a tinted tile.
+// aircraft), a keyed draw of rows and a tinted tile, partly under the
+// bezel drawn over them, then a sprite on the bezel.
 void DrawFrame(TestDevice& gpu, const Pictures& p, int frame, View view, float angle)
 {
     float dx = 0, dy = 0;
@@ -126,6 +149,8 @@ void DrawFrame(TestDevice& gpu, const Pictures& p, int frame, View view, float a
              {gpu.At(40 + t, 60, 0xC00000FFu), gpu.At(90 + t, 80, 0xC000FF00u), gpu.At(50 + t, 130, 0xC0FF0000u)});
     EXPECT_TRUE(GpuQueueRowDraw(gpu.context, std::make_unique<KeyedRows>(60, 100, 200, 140, 0xFF30C0F0u)));
     gpu.Quad("Render", 100, 150 + (frame % 3), 180, 230, 0x80FFFFFFu, p.tiles[1]); // tinted: no copy
+    gpu.Quad("Render", 0, 0, kW, kH, 0xFFFFFFFFu, p.bezel);
+    gpu.Quad("Render", 4, 280, 36, 312, 0xFFFFFFFFu, p.sprite);
 }
 
 std::vector<uint32_t> Pixels(TestDevice& gpu)
@@ -138,6 +163,7 @@ std::vector<uint32_t> Pixels(TestDevice& gpu)
 
 struct Switches {
     bool skipCovered, keepBackdrops;
+    int batch = -1; // vertices a batch holds at most (half of it go to the threads at once)
 };
 
 // The frames of a run on a device of its own.
@@ -147,9 +173,11 @@ std::vector<std::vector<uint32_t>> Frames(int threads, View view, float angle, S
     GpuRasterThreadsForNewDevices(threads);
     GpuSkipCoveredClears(s.skipCovered);
     GpuKeepBackdrops(s.keepBackdrops);
+    GpuBatchDrawsForNewDevices(s.batch);
     std::vector<std::vector<uint32_t>> frames;
     {
         TestDevice gpu(kW, kH);
+        GpuBatchDrawsForNewDevices(-1);
         EXPECT_TRUE(gpu.Ready());
         if (!gpu.Ready())
             return frames;
@@ -181,11 +209,15 @@ protected:
         const auto skipped = Frames(threads, view, angle, {true, false}, count);
         long reuses = 0;
         const auto kept = Frames(threads, view, angle, {true, true}, count, &reuses);
+        // Small batches, the first with the clear, go to the threads while the next fills.
+        const auto sent = Frames(threads, view, angle, {true, true, 400}, count);
         ASSERT_EQ(skipped.size(), plain.size());
         ASSERT_EQ(kept.size(), plain.size());
+        ASSERT_EQ(sent.size(), plain.size());
         for (int f = 0; f < count; f++) {
-            EXPECT_EQ(skipped[f], plain[f]) << "clear left out under the tiles, frame " << f;
+            EXPECT_EQ(skipped[f], plain[f]) << "clear left out under the tiles and the bezel, frame " << f;
             EXPECT_EQ(kept[f], plain[f]) << "backdrop kept, frame " << f;
+            EXPECT_EQ(sent[f], plain[f]) << "backdrop kept, small batches, frame " << f;
         }
         // The shortcut did run: the frames that repeat their tiles copy back.
         EXPECT_GT(reuses, 0);
