@@ -295,9 +295,22 @@ std::atomic<bool> g_wideLanes{true};
 // arithmetic (add and mul its lanes twice over); as ChangeRow, each step
 // takes the eight words from min(x, width - 8) on and writes back the others
 // as they were, so a thick line's short span costs one step.
-WIDE_LANES void BlendEight(uint32_t* row, int x0, int x1, int width, __m256i add, __m256i mul)
+// OverSpan::Four's blend of eight words at p where keep is set; the others
+// are written back as they were.
+WIDE_LANES void OverEight(uint32_t* p, __m256i keep, __m256i add, __m256i mul)
 {
     const __m256i zero = _mm256_setzero_si256();
+    auto* at = reinterpret_cast<__m256i*>(p);
+    const __m256i d = _mm256_loadu_si256(at);
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), mul), add);
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), mul), add);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(d, _mm256_packus_epi16(lo, hi), keep));
+}
+
+WIDE_LANES void BlendEight(uint32_t* row, int x0, int x1, int width, __m256i add, __m256i mul)
+{
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i end = _mm256_set1_epi32(x1);
     for (int x = x0; x < x1; x += 8) {
@@ -305,13 +318,22 @@ WIDE_LANES void BlendEight(uint32_t* row, int x0, int x1, int width, __m256i add
         const __m256i at = _mm256_add_epi32(lanes, _mm256_set1_epi32(w));
         const __m256i keep =
             _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(x - 1)), _mm256_cmpgt_epi32(end, at));
-        auto* p = reinterpret_cast<__m256i*>(row + w);
-        const __m256i d = _mm256_loadu_si256(p);
-        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), mul), add);
-        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), mul), add);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-        _mm256_storeu_si256(p, _mm256_blendv_epi8(d, _mm256_packus_epi16(lo, hi), keep));
+        OverEight(row + w, keep, add, mul);
+    }
+}
+
+// BlendEight of the pixels of [x0, x1) whose bit is set in bits (bit k for
+// pixel x0 + k).
+WIDE_LANES void BlendEightBits(uint32_t* row, int x0, int x1, uint64_t bits, int width, __m256i add, __m256i mul)
+{
+    const __m256i lanes = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (int x = x0; x < x1; x += 8) {
+        const int w = std::min(x, width - 8);
+        const uint32_t b = static_cast<uint32_t>((bits >> (x - x0)) & 0xFF) << (x - w);
+        if (b == 0)
+            continue;
+        const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(b)), lanes), lanes);
+        OverEight(row + w, keep, add, mul);
     }
 }
 
@@ -969,6 +991,15 @@ struct DashedShader {
         if constexpr (Flat && B == BlendMode::Over)
             if (over.colour != colour.flat)
                 over = OverSpan(colour.flat);
+    }
+
+    // Whether DrawDashesInLanes draws its segments: one colour of alpha 1
+    // to 254, rows of at least 8 pixels, 256-bit lanes.
+    bool DashesInLanes() const
+    {
+        const uint32_t alpha = colour.flat >> 24;
+        return Flat && B == BlendMode::Over && alpha != 0 && alpha != 255 && rowWidth >= 8 && period >= 1.0f &&
+               kWideLanes && g_wideLanes.load(std::memory_order_relaxed);
     }
 
     // Whether the pixel at distance d along the line lies on a dash.
@@ -2192,13 +2223,159 @@ __attribute__((target("avx2"))) void BlendQuadRowsEight(const RasterJob& job, Qu
     }
 }
 
+// A quad of the shape most are (two edges a side, none level: SetUpQuadRows'
+// first case) walked four rows a step in 256-bit lanes of doubles: each
+// row's columns straight from the half-planes of all four edges, as the
+// general outline takes them (Outline::Next), instead of chains of bounds
+// set up with two divisions an edge. Exact: columns are counted from the
+// box's first, so an edge's C (SetUpBound) stays below 2^46 over the box of
+// a quad under 2^22 sub-pixels across, and floor(C / D) is then the floor of
+// (C + 1/2) times the double nearest 1/D: (C + 1/2) / D lies at least
+// 1/(2D) off any whole number, more than the two roundings move it
+// (|C / D| 2^-52 at most).
+struct LaneEdge {
+    double c, step, inverse; // C + 1/2 in the box's first row, its step a row, 1/D
+};
+
+struct QuadLanes {
+    OutlineBox box;
+    LaneEdge e[5]; // first columns (going up): 0, 1; last columns: 2, 3; 4: DrawSegmentSplit's shared edge
+};
+
+constexpr int64_t kLaneQuadSize = int64_t{1} << 22;
+
+// SetUpBound's edge p -> q as a LaneEdge, in the row whose pixel centres lie
+// at py, columns counted from the one whose centres lie at px.
+RASTER_INLINE LaneEdge MakeLaneEdge(const Snapped& p, const Snapped& q, int64_t py, int64_t px)
+{
+    const int64_t dx = q.x - p.x, dy = q.y - p.y;
+    const int64_t t = dy < 0 ? 0 : 1;
+    const int64_t c = dx * (py - p.y) - dy * (px - p.x) - t;
+    return {static_cast<double>(c) + 0.5, static_cast<double>(kSub * dx),
+            1.0 / static_cast<double>(kSub * (dy < 0 ? -dy : dy))};
+}
+
+// Sets up the lanes of a quad (corners as MakeQuad gives them) of that shape
+// with rows and columns inside the clip; false otherwise, with empty set
+// when it covers no pixel.
+bool SetUpQuadLanes(const RasterJob& job, const Snapped* corner, QuadLanes& q, bool* empty)
+{
+    int top = 0;
+    int64_t minY = corner[0].y, maxY = minY, minX = corner[0].x, maxX = minX;
+    for (int i = 1; i < 4; i++) {
+        if (corner[i].y < minY)
+            top = i, minY = corner[i].y;
+        maxY = std::max(maxY, corner[i].y);
+        minX = std::min(minX, corner[i].x);
+        maxX = std::max(maxX, corner[i].x);
+    }
+    OutlineBox& box = q.box;
+    box.row0 = std::max<int64_t>(FirstCentreFrom(minY), job.clipY0);
+    box.row1 = std::min<int64_t>(LastCentreTo(maxY), job.clipY1 - 1);
+    box.colMin = std::max<int64_t>(FirstCentreFrom(minX), job.clipX0);
+    box.colMax = std::min<int64_t>(LastCentreTo(maxX), job.clipX1 - 1);
+    *empty = box.row0 > box.row1 || box.colMin > box.colMax;
+    const Snapped& c0 = corner[top];
+    const Snapped& c1 = corner[(top + 1) & 3];
+    const Snapped& c2 = corner[(top + 2) & 3];
+    const Snapped& c3 = corner[(top + 3) & 3];
+    if (*empty || maxX - minX >= kLaneQuadSize || maxY - minY >= kLaneQuadSize ||
+        !(c0.y < c1.y && c1.y < c2.y && c2.y > c3.y && c3.y > c0.y))
+        return false;
+    const int64_t py = box.row0 * kSub + kSub / 2, px = box.colMin * kSub + kSub / 2;
+    q.e[0] = MakeLaneEdge(c2, c3, py, px);
+    q.e[1] = MakeLaneEdge(c3, c0, py, px);
+    q.e[2] = MakeLaneEdge(c0, c1, py, px);
+    q.e[3] = MakeLaneEdge(c1, c2, py, px);
+    return true;
+}
+
+// The rows of QuadLanes four at a time: the columns [lo, hi] of each, from
+// the box's first column, lo past the box's last where the row has none.
+struct LaneRows {
+    __m256d c[5], step[5], inverse[5];
+    __m256d last, end, before;
+
+    WIDE_LANES explicit LaneRows(const QuadLanes& q, int edges)
+    {
+        const __m256d rows = _mm256_setr_pd(0, 1, 2, 3);
+        for (int k = 0; k < edges; k++) {
+            const __m256d s = _mm256_set1_pd(q.e[k].step);
+            c[k] = _mm256_add_pd(_mm256_set1_pd(q.e[k].c), _mm256_mul_pd(s, rows));
+            step[k] = _mm256_mul_pd(s, _mm256_set1_pd(4.0));
+            inverse[k] = _mm256_set1_pd(q.e[k].inverse);
+        }
+        const double columns = static_cast<double>(q.box.colMax - q.box.colMin);
+        last = _mm256_set1_pd(columns);
+        end = _mm256_set1_pd(columns + 1);
+        before = _mm256_set1_pd(-1.0);
+    }
+
+    // floor(C / D) of edge k in the four rows; steps on.
+    WIDE_LANES __m256d Floor(int k)
+    {
+        const __m256d f = _mm256_round_pd(_mm256_mul_pd(c[k], inverse[k]), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        c[k] = _mm256_add_pd(c[k], step[k]);
+        return f;
+    }
+
+    WIDE_LANES void Next(int32_t* lo, int32_t* hi)
+    {
+        const __m256d first = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_min_pd(_mm256_min_pd(Floor(0), Floor(1)), _mm256_setzero_pd()));
+        const __m256d lastColumn = _mm256_max_pd(_mm256_min_pd(_mm256_min_pd(Floor(2), Floor(3)), last), before);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), _mm256_cvttpd_epi32(_mm256_min_pd(first, end)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_cvttpd_epi32(lastColumn));
+    }
+
+    // The bound of the shared edge (4): its first column when first, else its
+    // last, within [-1, columns + 1].
+    WIDE_LANES void Shared(bool first, int32_t* split)
+    {
+        __m256d f = Floor(4);
+        if (first)
+            f = _mm256_sub_pd(_mm256_setzero_pd(), f);
+        f = _mm256_max_pd(_mm256_min_pd(f, end), before);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(split), _mm256_cvttpd_epi32(f));
+    }
+};
+
+// BlendQuadRowsEight of a quad in lanes.
+__attribute__((target("avx2"))) void BlendQuadLanesEight(const RasterJob& job, const QuadLanes& q, const OverSpan& over)
+{
+    const __m256i add = _mm256_broadcastsi128_si256(over.add), mul = _mm256_broadcastsi128_si256(over.mul);
+    LaneRows lanes(q, 4);
+    const int x0 = static_cast<int>(q.box.colMin), width = job.target.width - x0;
+    const size_t pitch = static_cast<size_t>(job.target.pitch);
+    uint32_t* row = job.target.pixels + static_cast<size_t>(q.box.row0) * pitch + x0;
+    for (int64_t j = q.box.row0; j <= q.box.row1; j += 4) {
+        alignas(16) int32_t lo[4], hi[4];
+        lanes.Next(lo, hi);
+        const int rows = static_cast<int>(std::min<int64_t>(4, q.box.row1 - j + 1));
+        for (int k = 0; k < rows; k++, row += pitch)
+            if (lo[k] <= hi[k])
+                BlendEight(row, lo[k], hi[k] + 1, width, add, mul);
+    }
+}
+
 // A quad of one blend a pixel (corners from MakeQuad), its shader set up from
 // the first triangle.
 template <class Shader>
 void DrawQuad(const RasterJob& job, Shader& shader, const Corners3& first, const Snapped* corner)
 {
-    QuadRows q;
     bool empty = false;
+    if constexpr (kOneBlendPerPixel<Shader>) {
+        QuadLanes lanes;
+        if (shader.wide && SetUpQuadLanes(job, corner, lanes, &empty)) {
+            SetUpShader(shader, first);
+            if (shader.BlendsEight()) {
+                BlendQuadLanesEight(job, lanes, shader.over);
+                return;
+            }
+        }
+        if (empty)
+            return;
+    }
+    QuadRows q;
     if (SetUpQuadRows(job, corner, q, &empty)) {
         SetUpShader(shader, first);
         if (shader.BlendsEight())
@@ -2308,6 +2485,99 @@ bool DrawSegmentQuad(const RasterJob& job, Shader& shader, const RasterVertex* c
     return true;
 }
 
+// DashedShader's OnDash of four distances at once, as its Span takes two.
+struct DashLanes {
+    __m256d inverse, period, on, far, sign, magic, one;
+    __m256d dx, from1, from2, from3; // the step a pixel in every lane, in lanes 1 to 3, 2 and 3, 3
+
+    WIDE_LANES DashLanes(double step, float onLength, float periodLength)
+    {
+        inverse = _mm256_set1_pd(1.0 / periodLength);
+        period = _mm256_set1_pd(static_cast<double>(periodLength));
+        on = _mm256_set1_pd(static_cast<double>(onLength));
+        far = _mm256_set1_pd(1e15);
+        sign = _mm256_set1_pd(-0.0);
+        magic = _mm256_set1_pd(6755399441055744.0);
+        one = _mm256_set1_pd(1.0);
+        dx = _mm256_set1_pd(step);
+        from1 = _mm256_setr_pd(0.0, step, step, step);
+        from2 = _mm256_setr_pd(0.0, 0.0, step, step);
+        from3 = _mm256_setr_pd(0.0, 0.0, 0.0, step);
+    }
+
+    WIDE_LANES int Four(__m256d v) const
+    {
+        const __m256d near = _mm256_cmp_pd(_mm256_andnot_pd(sign, v), far, _CMP_LT_OQ);
+        const __m256d q = _mm256_mul_pd(v, inverse);
+        __m256d whole = _mm256_sub_pd(_mm256_add_pd(q, magic), magic);
+        whole = _mm256_sub_pd(whole, _mm256_and_pd(_mm256_cmp_pd(whole, q, _CMP_GT_OQ), one));
+        const __m256d rest = _mm256_sub_pd(v, _mm256_mul_pd(whole, period));
+        return _mm256_movemask_pd(_mm256_and_pd(near, _mm256_cmp_pd(rest, on, _CMP_LT_OQ)));
+    }
+
+    // The pixels on a dash of n (1 to 64) from distance d on, a bit each:
+    // each pixel's distance the one before plus dx, rounded, as Span steps
+    // it (adding 0 leaves a lane as it is).
+    WIDE_LANES uint64_t Bits(double d, int n) const
+    {
+        __m256d v = _mm256_set1_pd(d);
+        uint64_t bits = 0;
+        for (int i = 0; i < n; i += 4) {
+            v = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(v, from1), from2), from3);
+            bits |= static_cast<uint64_t>(Four(v)) << i;
+            v = _mm256_add_pd(_mm256_permute4x64_pd(v, 0xFF), dx);
+        }
+        return bits & (~uint64_t{0} >> (64 - n));
+    }
+};
+
+// Rows at most this wide take their dashes' pixels as bits of a word.
+constexpr int kDashLaneRow = 64;
+
+// DrawSegmentSplit's rows of a dashed segment of one colour (DashesInLanes)
+// from QuadLanes, the shared edge's lanes in e[4]: both triangles' dashes of
+// a row found four pixels a step, then blended eight a step at once (no
+// pixel lies in both).
+template <class Shader>
+__attribute__((target("avx2"))) void DrawDashesInLanes(const RasterJob& job, Shader& first, Shader& second,
+                                                       const QuadLanes& q, bool firstFrom)
+{
+    const __m256i add = _mm256_broadcastsi128_si256(first.over.add), mul = _mm256_broadcastsi128_si256(first.over.mul);
+    LaneRows lanes(q, 5);
+    const DashLanes one(first.distance.dx, first.on, first.period), two(second.distance.dx, second.on, second.period);
+    const int x0 = static_cast<int>(q.box.colMin), width = job.target.width;
+    const size_t pitch = static_cast<size_t>(job.target.pitch);
+    uint32_t* row = job.target.pixels + static_cast<size_t>(q.box.row0) * pitch;
+    for (int64_t j = q.box.row0; j <= q.box.row1; j += 4) {
+        alignas(16) int32_t los[4], his[4], splits[4];
+        lanes.Next(los, his);
+        lanes.Shared(firstFrom, splits);
+        const int rows = static_cast<int>(std::min<int64_t>(4, q.box.row1 - j + 1));
+        for (int k = 0; k < rows; k++, row += pitch) {
+            if (los[k] > his[k])
+                continue;
+            const double py = static_cast<double>(j + k) + 0.5;
+            const int lo = los[k] + x0, hi = his[k] + x0, split = splits[k] + x0;
+            const int lo1 = firstFrom ? std::max(lo, split) : lo, hi1 = firstFrom ? hi : std::min(hi, split);
+            const int lo2 = firstFrom ? lo : std::max(lo, split + 1), hi2 = firstFrom ? std::min(hi, split - 1) : hi;
+            if (hi - lo >= kDashLaneRow) {
+                if (lo1 <= hi1)
+                    first.Span(row, lo1, hi1 + 1, py);
+                if (lo2 <= hi2)
+                    second.Span(row, lo2, hi2 + 1, py);
+                continue;
+            }
+            uint64_t bits = 0;
+            if (lo1 <= hi1)
+                bits |= one.Bits(first.distance.At(lo1 + 0.5, py), hi1 - lo1 + 1) << (lo1 - lo);
+            if (lo2 <= hi2)
+                bits |= two.Bits(second.distance.At(lo2 + 0.5, py), hi2 - lo2 + 1) << (lo2 - lo);
+            if (bits != 0)
+                BlendEightBits(row, lo, hi + 1, bits, width, add, mul);
+        }
+    }
+}
+
 // The segment of a shader whose pixels differ by triangle (dashes measured
 // along each triangle, colours per corner): the quad's rows, each split
 // where the shared edge crosses it. Exact: the quad covers what the two
@@ -2317,6 +2587,12 @@ bool DrawSegmentQuad(const RasterJob& job, Shader& shader, const RasterVertex* c
 // Otherwise it is the second's, the opposite rule taking every centre on the
 // edge the first leaves. False, having drawn nothing, when SnapSegment says
 // no or the shared edge is level (it would split rows, not columns).
+// Dashed shaders whose split segments may go in lanes (DashesInLanes).
+template <class Shader>
+constexpr bool kDashLanes = false;
+template <>
+constexpr bool kDashLanes<DashedShader<true, BlendMode::Over>> = true;
+
 template <class Shader>
 bool DrawSegmentSplit(const RasterJob& job, Shader& first, Shader& second, const RasterVertex* const* p,
                       const RasterVertex* const* q)
@@ -2328,13 +2604,27 @@ bool DrawSegmentSplit(const RasterJob& job, Shader& first, Shader& second, const
     const Snapped& to = s.to;
     if (from.y == to.y)
         return false;
-    QuadRows rows;
+    const bool firstFrom = to.y < from.y; // going up: the first triangle lies right of it
     bool empty = false;
+    if constexpr (kDashLanes<Shader>) {
+        QuadLanes lanes;
+        if (SetUpQuadLanes(job, s.corner, lanes, &empty)) {
+            SetUpShader(first, s.p);
+            SetUpShader(second, s.q);
+            if (first.DashesInLanes()) {
+                lanes.e[4] = MakeLaneEdge(from, to, lanes.box.row0 * kSub + kSub / 2, lanes.box.colMin * kSub + kSub / 2);
+                DrawDashesInLanes(job, first, second, lanes, firstFrom);
+                return true;
+            }
+        }
+        if (empty)
+            return true;
+    }
+    QuadRows rows;
     if (!SetUpQuadRows(job, s.corner, rows, &empty))
         return empty; // nothing to draw, or the general path to take
     Bound shared;
     SetUpBound(from, to, rows.box.row0 * kSub + kSub / 2, shared);
-    const bool firstFrom = to.y < from.y; // going up: the first triangle lies right of it
     SetUpShader(first, s.p);
     SetUpShader(second, s.q);
     ChainEdge* l = rows.left.e;

@@ -439,8 +439,8 @@ TEST_F(GpuRasterPaths, QuadsWithCornersOnRowCentresCoverThePixelsTheRuleGives)
 // Line segments of one colour, dashed or coloured per corner, level,
 // upright, turned, with their corners on pixel centres or far away, clipped
 // anywhere: each filled as one quad (a row split where the shared edge
-// crosses it when the pixels differ by triangle) leaves the plain path's
-// bytes.
+// crosses it when the pixels differ by triangle), in 256-bit lanes or not,
+// leaves the plain path's bytes.
 TEST_F(GpuRasterPaths, LineSegmentsFilledAsQuadsLeaveThePlainPathsBytes)
 {
     constexpr int kWidth = 48, kHeight = 40;
@@ -491,6 +491,8 @@ TEST_F(GpuRasterPaths, LineSegmentsFilledAsQuadsLeaveThePlainPathsBytes)
             }
             if (random() % 25 == 0)
                 bx = 3e6f; // beyond the guard square: cut first
+            else if (random() % 25 == 0)
+                bx = 2e4f; // inside it, too wide for lanes
             if (random() % 40 == 0)
                 ay = NAN;
             const float width = static_cast<float>(1 + random() % 8);
@@ -506,6 +508,10 @@ TEST_F(GpuRasterPaths, LineSegmentsFilledAsQuadsLeaveThePlainPathsBytes)
             const std::vector<uint32_t> plain = Draw(s, true, nullptr, 0, batch);
             ASSERT_EQ(Draw(s, false, nullptr, kSplitPixels, batch), plain) << "seed " << seed;
             ASSERT_EQ(Draw(s, false, nullptr, 0, batch), plain) << "banded, seed " << seed;
+            RasterUseWideLanes(false);
+            const std::vector<uint32_t> narrow = Draw(s, false, nullptr, 0, batch);
+            RasterUseWideLanes(true);
+            ASSERT_EQ(narrow, plain) << "narrow lanes, seed " << seed;
         }
     }
 }
