@@ -2227,88 +2227,127 @@ __attribute__((target("avx2"))) void BlendQuadRowsEight(const RasterJob& job, Qu
 // first case) walked four rows a step in 256-bit lanes of doubles: each
 // row's columns straight from the half-planes of all four edges, as the
 // general outline takes them (Outline::Next), instead of chains of bounds
-// set up with two divisions an edge. Exact: columns are counted from the
-// box's first, so an edge's C (SetUpBound) stays below 2^46 over the box of
-// a quad under 2^22 sub-pixels across, and floor(C / D) is then the floor of
-// (C + 1/2) times the double nearest 1/D: (C + 1/2) / D lies at least
-// 1/(2D) off any whole number, more than the two roundings move it
-// (|C / D| 2^-52 at most).
-struct LaneEdge {
-    double c, step, inverse; // C + 1/2 in the box's first row, its step a row, 1/D
-};
+// set up with two divisions an edge; the four edges set up at once. Exact:
+// columns are counted from the box's first, so an edge's C (SetUpBound)
+// stays below 2^46 over the box of a quad under 2^22 sub-pixels across, and
+// floor(C / D) is then the floor of (C + 1/2) times the double nearest 1/D:
+// (C + 1/2) / D lies at least 1/(2D) off any whole number, more than the
+// two roundings move it (|C / D| 2^-52 at most).
+constexpr double kLaneQuadSize = 4194304.0; // 2^22
 
-struct QuadLanes {
-    OutlineBox box;
-    LaneEdge e[5]; // first columns (going up): 0, 1; last columns: 2, 3; 4: DrawSegmentSplit's shared edge
-};
-
-constexpr int64_t kLaneQuadSize = int64_t{1} << 22;
-
-// SetUpBound's edge p -> q as a LaneEdge, in the row whose pixel centres lie
-// at py, columns counted from the one whose centres lie at px.
-RASTER_INLINE LaneEdge MakeLaneEdge(const Snapped& p, const Snapped& q, int64_t py, int64_t px)
-{
-    const int64_t dx = q.x - p.x, dy = q.y - p.y;
-    const int64_t t = dy < 0 ? 0 : 1;
-    const int64_t c = dx * (py - p.y) - dy * (px - p.x) - t;
-    return {static_cast<double>(c) + 0.5, static_cast<double>(kSub * dx),
-            1.0 / static_cast<double>(kSub * (dy < 0 ? -dy : dy))};
-}
-
-// Sets up the lanes of a quad (corners as MakeQuad gives them) of that shape
-// with rows and columns inside the clip; false otherwise, with empty set
-// when it covers no pixel.
-bool SetUpQuadLanes(const RasterJob& job, const Snapped* corner, QuadLanes& q, bool* empty)
-{
-    int top = 0;
-    int64_t minY = corner[0].y, maxY = minY, minX = corner[0].x, maxX = minX;
-    for (int i = 1; i < 4; i++) {
-        if (corner[i].y < minY)
-            top = i, minY = corner[i].y;
-        maxY = std::max(maxY, corner[i].y);
-        minX = std::min(minX, corner[i].x);
-        maxX = std::max(maxX, corner[i].x);
+// Edges i -> i + 1 in lanes [first columns, first columns, last columns,
+// last columns] for each pattern of the edges going down (bit i), as
+// indices of 32-bit halves; all -1 where the quad is not of that shape.
+struct LaneOrder {
+    int32_t at[16][8];
+    LaneOrder()
+    {
+        for (auto& row : at)
+            for (int32_t& i : row)
+                i = -1;
+        for (int down = 0; down < 4; down++) { // the first edge going down
+            const int order[4] = {(down + 2) & 3, (down + 3) & 3, down, (down + 1) & 3};
+            int32_t* row = at[(1 << down | 1 << ((down + 1) & 3))];
+            for (int k = 0; k < 4; k++) {
+                row[2 * k] = 2 * order[k];
+                row[2 * k + 1] = 2 * order[k] + 1;
+            }
+        }
     }
-    OutlineBox& box = q.box;
-    box.row0 = std::max<int64_t>(FirstCentreFrom(minY), job.clipY0);
-    box.row1 = std::min<int64_t>(LastCentreTo(maxY), job.clipY1 - 1);
-    box.colMin = std::max<int64_t>(FirstCentreFrom(minX), job.clipX0);
-    box.colMax = std::min<int64_t>(LastCentreTo(maxX), job.clipX1 - 1);
-    *empty = box.row0 > box.row1 || box.colMin > box.colMax;
-    const Snapped& c0 = corner[top];
-    const Snapped& c1 = corner[(top + 1) & 3];
-    const Snapped& c2 = corner[(top + 2) & 3];
-    const Snapped& c3 = corner[(top + 3) & 3];
-    if (*empty || maxX - minX >= kLaneQuadSize || maxY - minY >= kLaneQuadSize ||
-        !(c0.y < c1.y && c1.y < c2.y && c2.y > c3.y && c3.y > c0.y))
-        return false;
-    const int64_t py = box.row0 * kSub + kSub / 2, px = box.colMin * kSub + kSub / 2;
-    q.e[0] = MakeLaneEdge(c2, c3, py, px);
-    q.e[1] = MakeLaneEdge(c3, c0, py, px);
-    q.e[2] = MakeLaneEdge(c0, c1, py, px);
-    q.e[3] = MakeLaneEdge(c1, c2, py, px);
-    return true;
-}
+};
+const LaneOrder kLaneOrder;
 
-// The rows of QuadLanes four at a time: the columns [lo, hi] of each, from
-// the box's first column, lo past the box's last where the row has none.
 struct LaneRows {
-    __m256d c[5], step[5], inverse[5];
+    OutlineBox box;
+    __m256d c[5], step[5], inverse[5]; // per edge, C + 1/2 in four rows, its step four rows, 1/D
     __m256d last, end, before;
 
-    WIDE_LANES explicit LaneRows(const QuadLanes& q, int edges)
+    // Whole numbers of magnitude below 2^51 as doubles.
+    WIDE_LANES static __m256d Doubles(__m256i v)
     {
-        const __m256d rows = _mm256_setr_pd(0, 1, 2, 3);
-        for (int k = 0; k < edges; k++) {
-            const __m256d s = _mm256_set1_pd(q.e[k].step);
-            c[k] = _mm256_add_pd(_mm256_set1_pd(q.e[k].c), _mm256_mul_pd(s, rows));
-            step[k] = _mm256_mul_pd(s, _mm256_set1_pd(4.0));
-            inverse[k] = _mm256_set1_pd(q.e[k].inverse);
-        }
-        const double columns = static_cast<double>(q.box.colMax - q.box.colMin);
+        const __m256d bias = _mm256_set1_pd(6755399441055744.0); // 1.5 2^52
+        return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(v, _mm256_castpd_si256(bias))), bias);
+    }
+
+    WIDE_LANES static __m256d Reorder(__m256d v, __m256i order)
+    {
+        return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), order));
+    }
+
+    // Edge k's lanes from C + 1/2 in the box's first row, its step a row and 1/D.
+    WIDE_LANES void SetEdge(int k, __m256d c0, __m256d s, __m256d inv)
+    {
+        c[k] = _mm256_add_pd(c0, _mm256_mul_pd(s, _mm256_setr_pd(0, 1, 2, 3)));
+        step[k] = _mm256_mul_pd(s, _mm256_set1_pd(4.0));
+        inverse[k] = inv;
+    }
+
+    // Sets up a quad (corners as MakeQuad gives them) of that shape; false
+    // otherwise, with *empty set when it covers no pixel.
+    WIDE_LANES bool SetUp(const RasterJob& job, const Snapped* corner, bool* empty)
+    {
+        static_assert(sizeof(Snapped) == 16);
+        const __m256d a = Doubles(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(corner)));     // x0 y0 x1 y1
+        const __m256d b = Doubles(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(corner + 2))); // x2 y2 x3 y3
+        // The box: FirstCentreFrom of the least x and y, LastCentreTo of the
+        // greatest, within the clip.
+        __m256d least = _mm256_min_pd(a, b), most = _mm256_max_pd(a, b);
+        least = _mm256_min_pd(least, _mm256_permute2f128_pd(least, least, 1));
+        most = _mm256_max_pd(most, _mm256_permute2f128_pd(most, most, 1));
+        const __m256d size = _mm256_sub_pd(most, least);
+        const __m256d ends = _mm256_blend_pd(least, most, 0b1100);
+        const __m256d clip = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&job.clipX0))),
+                                           _mm256_setr_pd(0, 0, 1, 1));
+        const __m256d inf = _mm256_set1_pd(INFINITY);
+        __m256d edges = _mm256_round_pd(_mm256_mul_pd(_mm256_add_pd(ends, _mm256_setr_pd(127, 127, -128, -128)),
+                                                      _mm256_set1_pd(1.0 / kSub)),
+                                        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        edges = _mm256_min_pd(_mm256_max_pd(edges, _mm256_blend_pd(clip, -inf, 0b1100)), _mm256_blend_pd(clip, inf, 0b0011));
+        alignas(16) int32_t e[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(e), _mm256_cvttpd_epi32(edges));
+        box.colMin = e[0], box.row0 = e[1], box.colMax = e[2], box.row1 = e[3];
+        *empty = box.row0 > box.row1 || box.colMin > box.colMax;
+        if (*empty || _mm256_movemask_pd(_mm256_cmp_pd(size, _mm256_set1_pd(kLaneQuadSize), _CMP_GE_OQ)) != 0)
+            return false;
+        // Edges i -> i + 1: two going down, then two up, none level.
+        const __m256d x = _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8);
+        const __m256d y = _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8);
+        const __m256d dx = _mm256_sub_pd(_mm256_permute4x64_pd(x, 0x39), x);
+        const __m256d dy = _mm256_sub_pd(_mm256_permute4x64_pd(y, 0x39), y);
+        const __m256d down = _mm256_cmp_pd(dy, _mm256_setzero_pd(), _CMP_GT_OQ);
+        const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneOrder.at[_mm256_movemask_pd(down)]));
+        if (_mm256_testz_si256(order, _mm256_set1_epi32(INT32_MIN)) == 0 ||
+            _mm256_movemask_pd(_mm256_cmp_pd(dy, _mm256_setzero_pd(), _CMP_EQ_OQ)) != 0)
+            return false;
+        // C = dx (py - y) - dy (px - x) - t, t 1 on an edge going down.
+        const __m256d centre = _mm256_add_pd(_mm256_mul_pd(edges, _mm256_set1_pd(kSub)), _mm256_set1_pd(kSub / 2));
+        const __m256d px = _mm256_permute4x64_pd(centre, 0x00), py = _mm256_permute4x64_pd(centre, 0x55);
+        const __m256d half = _mm256_blendv_pd(_mm256_set1_pd(0.5), _mm256_set1_pd(-0.5), down);
+        const __m256d c0 = _mm256_add_pd(
+            _mm256_sub_pd(_mm256_mul_pd(dx, _mm256_sub_pd(py, y)), _mm256_mul_pd(dy, _mm256_sub_pd(px, x))), half);
+        const __m256d s = _mm256_mul_pd(dx, _mm256_set1_pd(kSub));
+        const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), dy),
+                                                                            _mm256_set1_pd(kSub)));
+        const __m256d cs = Reorder(c0, order), ss = Reorder(s, order), is = Reorder(inv, order);
+        SetEdge(0, _mm256_permute4x64_pd(cs, 0x00), _mm256_permute4x64_pd(ss, 0x00), _mm256_permute4x64_pd(is, 0x00));
+        SetEdge(1, _mm256_permute4x64_pd(cs, 0x55), _mm256_permute4x64_pd(ss, 0x55), _mm256_permute4x64_pd(is, 0x55));
+        SetEdge(2, _mm256_permute4x64_pd(cs, 0xAA), _mm256_permute4x64_pd(ss, 0xAA), _mm256_permute4x64_pd(is, 0xAA));
+        SetEdge(3, _mm256_permute4x64_pd(cs, 0xFF), _mm256_permute4x64_pd(ss, 0xFF), _mm256_permute4x64_pd(is, 0xFF));
+        const double columns = static_cast<double>(box.colMax - box.colMin);
         last = _mm256_set1_pd(columns);
         end = _mm256_set1_pd(columns + 1);
         before = _mm256_set1_pd(-1.0);
+        return true;
+    }
+
+    // Edge 4: SetUpBound's edge p -> q (of the quad) in the same terms.
+    WIDE_LANES void SetUpShared(const Snapped& p, const Snapped& q)
+    {
+        const int64_t dx = q.x - p.x, dy = q.y - p.y;
+        const int64_t py = box.row0 * kSub + kSub / 2, px = box.colMin * kSub + kSub / 2;
+        const int64_t c0 = dx * (py - p.y) - dy * (px - p.x) - (dy < 0 ? 0 : 1);
+        SetEdge(4, _mm256_set1_pd(static_cast<double>(c0) + 0.5), _mm256_set1_pd(static_cast<double>(kSub * dx)),
+                _mm256_set1_pd(1.0 / static_cast<double>(kSub * (dy < 0 ? -dy : dy))));
     }
 
     // floor(C / D) of edge k in the four rows; steps on.
@@ -2319,42 +2358,51 @@ struct LaneRows {
         return f;
     }
 
+    // The columns [lo, hi] of the next four rows from the box's first
+    // column, lo past the box's last where a row has none.
     WIDE_LANES void Next(int32_t* lo, int32_t* hi)
     {
-        const __m256d first = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_min_pd(_mm256_min_pd(Floor(0), Floor(1)), _mm256_setzero_pd()));
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d first = _mm256_sub_pd(zero, _mm256_min_pd(_mm256_min_pd(Floor(0), Floor(1)), zero));
         const __m256d lastColumn = _mm256_max_pd(_mm256_min_pd(_mm256_min_pd(Floor(2), Floor(3)), last), before);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), _mm256_cvttpd_epi32(_mm256_min_pd(first, end)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_cvttpd_epi32(lastColumn));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lo), _mm256_cvttpd_epi32(_mm256_min_pd(first, end)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(hi), _mm256_cvttpd_epi32(lastColumn));
     }
 
-    // The bound of the shared edge (4): its first column when first, else its
-    // last, within [-1, columns + 1].
+    // The shared edge's bound in the same four rows: its first column when
+    // first, else its last, within [-1, columns + 1].
     WIDE_LANES void Shared(bool first, int32_t* split)
     {
         __m256d f = Floor(4);
         if (first)
             f = _mm256_sub_pd(_mm256_setzero_pd(), f);
         f = _mm256_max_pd(_mm256_min_pd(f, end), before);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(split), _mm256_cvttpd_epi32(f));
+        _mm_store_si128(reinterpret_cast<__m128i*>(split), _mm256_cvttpd_epi32(f));
     }
 };
 
-// BlendQuadRowsEight of a quad in lanes.
-__attribute__((target("avx2"))) void BlendQuadLanesEight(const RasterJob& job, const QuadLanes& q, const OverSpan& over)
+// BlendQuadRowsEight of a quad in lanes; false, having drawn nothing, when
+// it is not of that shape (empty set when it covers no pixel).
+__attribute__((target("avx2"))) bool BlendQuadLanesEight(const RasterJob& job, const Snapped* corner,
+                                                         const OverSpan& over, bool* empty)
 {
+    LaneRows lanes;
+    if (!lanes.SetUp(job, corner, empty))
+        return false;
     const __m256i add = _mm256_broadcastsi128_si256(over.add), mul = _mm256_broadcastsi128_si256(over.mul);
-    LaneRows lanes(q, 4);
-    const int x0 = static_cast<int>(q.box.colMin), width = job.target.width - x0;
+    const OutlineBox& box = lanes.box;
+    const int x0 = static_cast<int>(box.colMin), width = job.target.width - x0;
     const size_t pitch = static_cast<size_t>(job.target.pitch);
-    uint32_t* row = job.target.pixels + static_cast<size_t>(q.box.row0) * pitch + x0;
-    for (int64_t j = q.box.row0; j <= q.box.row1; j += 4) {
+    uint32_t* row = job.target.pixels + static_cast<size_t>(box.row0) * pitch + x0;
+    for (int64_t j = box.row0; j <= box.row1; j += 4) {
         alignas(16) int32_t lo[4], hi[4];
         lanes.Next(lo, hi);
-        const int rows = static_cast<int>(std::min<int64_t>(4, q.box.row1 - j + 1));
+        const int rows = static_cast<int>(std::min<int64_t>(4, box.row1 - j + 1));
         for (int k = 0; k < rows; k++, row += pitch)
             if (lo[k] <= hi[k])
                 BlendEight(row, lo[k], hi[k] + 1, width, add, mul);
     }
+    return true;
 }
 
 // A quad of one blend a pixel (corners from MakeQuad), its shader set up from
@@ -2364,16 +2412,11 @@ void DrawQuad(const RasterJob& job, Shader& shader, const Corners3& first, const
 {
     bool empty = false;
     if constexpr (kOneBlendPerPixel<Shader>) {
-        QuadLanes lanes;
-        if (shader.wide && SetUpQuadLanes(job, corner, lanes, &empty)) {
+        if (shader.wide) {
             SetUpShader(shader, first);
-            if (shader.BlendsEight()) {
-                BlendQuadLanesEight(job, lanes, shader.over);
+            if (shader.BlendsEight() && (BlendQuadLanesEight(job, corner, shader.over, &empty) || empty))
                 return;
-            }
         }
-        if (empty)
-            return;
     }
     QuadRows q;
     if (SetUpQuadRows(job, corner, q, &empty)) {
@@ -2539,20 +2582,25 @@ constexpr int kDashLaneRow = 64;
 // a row found four pixels a step, then blended eight a step at once (no
 // pixel lies in both).
 template <class Shader>
-__attribute__((target("avx2"))) void DrawDashesInLanes(const RasterJob& job, Shader& first, Shader& second,
-                                                       const QuadLanes& q, bool firstFrom)
+__attribute__((target("avx2"))) bool DrawDashesInLanes(const RasterJob& job, Shader& first, Shader& second,
+                                                       const SegmentPair& s, bool* empty)
 {
+    LaneRows lanes;
+    if (!lanes.SetUp(job, s.corner, empty))
+        return false;
+    lanes.SetUpShared(s.from, s.to);
+    const bool firstFrom = s.to.y < s.from.y; // going up: the first triangle lies right of it
+    const OutlineBox& box = lanes.box;
     const __m256i add = _mm256_broadcastsi128_si256(first.over.add), mul = _mm256_broadcastsi128_si256(first.over.mul);
-    LaneRows lanes(q, 5);
     const DashLanes one(first.distance.dx, first.on, first.period), two(second.distance.dx, second.on, second.period);
-    const int x0 = static_cast<int>(q.box.colMin), width = job.target.width;
+    const int x0 = static_cast<int>(box.colMin), width = job.target.width;
     const size_t pitch = static_cast<size_t>(job.target.pitch);
-    uint32_t* row = job.target.pixels + static_cast<size_t>(q.box.row0) * pitch;
-    for (int64_t j = q.box.row0; j <= q.box.row1; j += 4) {
+    uint32_t* row = job.target.pixels + static_cast<size_t>(box.row0) * pitch;
+    for (int64_t j = box.row0; j <= box.row1; j += 4) {
         alignas(16) int32_t los[4], his[4], splits[4];
         lanes.Next(los, his);
         lanes.Shared(firstFrom, splits);
-        const int rows = static_cast<int>(std::min<int64_t>(4, q.box.row1 - j + 1));
+        const int rows = static_cast<int>(std::min<int64_t>(4, box.row1 - j + 1));
         for (int k = 0; k < rows; k++, row += pitch) {
             if (los[k] > his[k])
                 continue;
@@ -2576,6 +2624,7 @@ __attribute__((target("avx2"))) void DrawDashesInLanes(const RasterJob& job, Sha
                 BlendEightBits(row, lo, hi + 1, bits, width, add, mul);
         }
     }
+    return true;
 }
 
 // The segment of a shader whose pixels differ by triangle (dashes measured
@@ -2607,17 +2656,9 @@ bool DrawSegmentSplit(const RasterJob& job, Shader& first, Shader& second, const
     const bool firstFrom = to.y < from.y; // going up: the first triangle lies right of it
     bool empty = false;
     if constexpr (kDashLanes<Shader>) {
-        QuadLanes lanes;
-        if (SetUpQuadLanes(job, s.corner, lanes, &empty)) {
-            SetUpShader(first, s.p);
-            SetUpShader(second, s.q);
-            if (first.DashesInLanes()) {
-                lanes.e[4] = MakeLaneEdge(from, to, lanes.box.row0 * kSub + kSub / 2, lanes.box.colMin * kSub + kSub / 2);
-                DrawDashesInLanes(job, first, second, lanes, firstFrom);
-                return true;
-            }
-        }
-        if (empty)
+        SetUpShader(first, s.p);
+        SetUpShader(second, s.q);
+        if (first.DashesInLanes() && (DrawDashesInLanes(job, first, second, s, &empty) || empty))
             return true;
     }
     QuadRows rows;
