@@ -2358,15 +2358,17 @@ struct LaneRows {
         return f;
     }
 
-    // The columns [lo, hi] of the next four rows from the box's first
-    // column, lo past the box's last where a row has none.
-    WIDE_LANES void Next(int32_t* lo, int32_t* hi)
+    // The first column and the number of columns of the next four rows,
+    // from the box's first column (at most 0 where a row has none).
+    WIDE_LANES void Next(int32_t* lo, int32_t* n)
     {
         const __m256d zero = _mm256_setzero_pd();
         const __m256d first = _mm256_sub_pd(zero, _mm256_min_pd(_mm256_min_pd(Floor(0), Floor(1)), zero));
         const __m256d lastColumn = _mm256_max_pd(_mm256_min_pd(_mm256_min_pd(Floor(2), Floor(3)), last), before);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lo), _mm256_cvttpd_epi32(_mm256_min_pd(first, end)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(hi), _mm256_cvttpd_epi32(lastColumn));
+        const __m128i from = _mm256_cvttpd_epi32(_mm256_min_pd(first, end));
+        const __m128i to = _mm256_cvttpd_epi32(lastColumn);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lo), from);
+        _mm_store_si128(reinterpret_cast<__m128i*>(n), _mm_sub_epi32(_mm_sub_epi32(to, from), _mm_set1_epi32(-1)));
     }
 
     // The shared edge's bound in the same four rows: its first column when
@@ -2394,13 +2396,20 @@ __attribute__((target("avx2"))) bool BlendQuadLanesEight(const RasterJob& job, c
     const int x0 = static_cast<int>(box.colMin), width = job.target.width - x0;
     const size_t pitch = static_cast<size_t>(job.target.pitch);
     uint32_t* row = job.target.pixels + static_cast<size_t>(box.row0) * pitch + x0;
+    const __m256i lanesAt = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int64_t j = box.row0; j <= box.row1; j += 4) {
-        alignas(16) int32_t lo[4], hi[4];
-        lanes.Next(lo, hi);
+        alignas(16) int32_t lo[4], n[4];
+        lanes.Next(lo, n);
         const int rows = static_cast<int>(std::min<int64_t>(4, box.row1 - j + 1));
-        for (int k = 0; k < rows; k++, row += pitch)
-            if (lo[k] <= hi[k])
-                BlendEight(row, lo[k], hi[k] + 1, width, add, mul);
+        for (int k = 0; k < rows; k++, row += pitch) {
+            if (n[k] <= 0)
+                continue;
+            // Mostly a row is one step of eight off the target's right end.
+            if (n[k] <= 8 && lo[k] <= width - 8)
+                OverEight(row + lo[k], _mm256_cmpgt_epi32(_mm256_set1_epi32(n[k]), lanesAt), add, mul);
+            else
+                BlendEight(row, lo[k], lo[k] + n[k], width, add, mul);
+        }
     }
     return true;
 }
@@ -2597,15 +2606,15 @@ __attribute__((target("avx2"))) bool DrawDashesInLanes(const RasterJob& job, Sha
     const size_t pitch = static_cast<size_t>(job.target.pitch);
     uint32_t* row = job.target.pixels + static_cast<size_t>(box.row0) * pitch;
     for (int64_t j = box.row0; j <= box.row1; j += 4) {
-        alignas(16) int32_t los[4], his[4], splits[4];
-        lanes.Next(los, his);
+        alignas(16) int32_t los[4], ns[4], splits[4];
+        lanes.Next(los, ns);
         lanes.Shared(firstFrom, splits);
         const int rows = static_cast<int>(std::min<int64_t>(4, box.row1 - j + 1));
         for (int k = 0; k < rows; k++, row += pitch) {
-            if (los[k] > his[k])
+            if (ns[k] <= 0)
                 continue;
             const double py = static_cast<double>(j + k) + 0.5;
-            const int lo = los[k] + x0, hi = his[k] + x0, split = splits[k] + x0;
+            const int lo = los[k] + x0, hi = lo + ns[k] - 1, split = splits[k] + x0;
             const int lo1 = firstFrom ? std::max(lo, split) : lo, hi1 = firstFrom ? hi : std::min(hi, split);
             const int lo2 = firstFrom ? lo : std::max(lo, split + 1), hi2 = firstFrom ? std::min(hi, split - 1) : hi;
             if (hi - lo >= kDashLaneRow) {
