@@ -2572,12 +2572,12 @@ struct DashLanes {
     // it (adding 0 leaves a lane as it is).
     WIDE_LANES uint64_t Bits(double d, int n) const
     {
-        __m256d v = _mm256_set1_pd(d);
-        uint64_t bits = 0;
-        for (int i = 0; i < n; i += 4) {
+        __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(d), from1), from2), from3);
+        uint64_t bits = static_cast<uint64_t>(Four(v));
+        for (int i = 4; i < n; i += 4) {
+            v = _mm256_add_pd(_mm256_permute4x64_pd(v, 0xFF), dx);
             v = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(v, from1), from2), from3);
             bits |= static_cast<uint64_t>(Four(v)) << i;
-            v = _mm256_add_pd(_mm256_permute4x64_pd(v, 0xFF), dx);
         }
         return bits & (~uint64_t{0} >> (64 - n));
     }
