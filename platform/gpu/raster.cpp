@@ -290,11 +290,6 @@ std::atomic<bool> g_wideLanes{true};
 // Functions of 256-bit lanes, inlined into the functions that have them.
 #define WIDE_LANES __attribute__((target("avx2"))) inline __attribute__((always_inline))
 
-// OverSpan's blend of pixels [x0, x1) of a row of width pixels (at least
-// 8), eight a step in 256-bit lanes, each pixel with OverSpan::Four's
-// arithmetic (add and mul its lanes twice over); as ChangeRow, each step
-// takes the eight words from min(x, width - 8) on and writes back the others
-// as they were, so a thick line's short span costs one step.
 // OverSpan::Four's blend of eight words at p where keep is set; the others
 // are written back as they were.
 WIDE_LANES void OverEight(uint32_t* p, __m256i keep, __m256i add, __m256i mul)
@@ -309,6 +304,11 @@ WIDE_LANES void OverEight(uint32_t* p, __m256i keep, __m256i add, __m256i mul)
     _mm256_storeu_si256(at, _mm256_blendv_epi8(d, _mm256_packus_epi16(lo, hi), keep));
 }
 
+// OverSpan's blend of pixels [x0, x1) of a row of width pixels (at least
+// 8), eight a step in 256-bit lanes, each pixel with OverSpan::Four's
+// arithmetic (add and mul its lanes twice over); as ChangeRow, each step
+// takes the eight words from min(x, width - 8) on and writes back the others
+// as they were, so a thick line's short span costs one step.
 WIDE_LANES void BlendEight(uint32_t* row, int x0, int x1, int width, __m256i add, __m256i mul)
 {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -2257,6 +2257,7 @@ struct LaneOrder {
 };
 const LaneOrder kLaneOrder;
 
+// A quad's box and its edges in lanes, four rows a step.
 struct LaneRows {
     OutlineBox box;
     __m256d c[5], step[5], inverse[5]; // per edge, C + 1/2 in four rows, its step four rows, 1/D
@@ -2296,7 +2297,7 @@ struct LaneRows {
         most = _mm256_max_pd(most, _mm256_permute2f128_pd(most, most, 1));
         const __m256d size = _mm256_sub_pd(most, least);
         const __m256d ends = _mm256_blend_pd(least, most, 0b1100);
-        const __m256d clip = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&job.clipX0))),
+        const __m256d clip = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(job.clipX0, job.clipY0, job.clipX1, job.clipY1)),
                                            _mm256_setr_pd(0, 0, 1, 1));
         const __m256d inf = _mm256_set1_pd(INFINITY);
         __m256d edges = _mm256_round_pd(_mm256_mul_pd(_mm256_add_pd(ends, _mm256_setr_pd(127, 127, -128, -128)),
@@ -2587,9 +2588,10 @@ struct DashLanes {
 constexpr int kDashLaneRow = 64;
 
 // DrawSegmentSplit's rows of a dashed segment of one colour (DashesInLanes)
-// from QuadLanes, the shared edge's lanes in e[4]: both triangles' dashes of
-// a row found four pixels a step, then blended eight a step at once (no
-// pixel lies in both).
+// from LaneRows, the shared edge its fifth: both triangles' dashes of a row
+// found four pixels a step, then blended eight a step at once (no pixel
+// lies in both); false, having drawn nothing, when the quad is not of its
+// shape (empty set when it covers no pixel).
 template <class Shader>
 __attribute__((target("avx2"))) bool DrawDashesInLanes(const RasterJob& job, Shader& first, Shader& second,
                                                        const SegmentPair& s, bool* empty)
@@ -2636,6 +2638,12 @@ __attribute__((target("avx2"))) bool DrawDashesInLanes(const RasterJob& job, Sha
     return true;
 }
 
+// Dashed shaders whose split segments may go in lanes (DashesInLanes).
+template <class Shader>
+constexpr bool kDashLanes = false;
+template <>
+constexpr bool kDashLanes<DashedShader<true, BlendMode::Over>> = true;
+
 // The segment of a shader whose pixels differ by triangle (dashes measured
 // along each triangle, colours per corner): the quad's rows, each split
 // where the shared edge crosses it. Exact: the quad covers what the two
@@ -2645,12 +2653,6 @@ __attribute__((target("avx2"))) bool DrawDashesInLanes(const RasterJob& job, Sha
 // Otherwise it is the second's, the opposite rule taking every centre on the
 // edge the first leaves. False, having drawn nothing, when SnapSegment says
 // no or the shared edge is level (it would split rows, not columns).
-// Dashed shaders whose split segments may go in lanes (DashesInLanes).
-template <class Shader>
-constexpr bool kDashLanes = false;
-template <>
-constexpr bool kDashLanes<DashedShader<true, BlendMode::Over>> = true;
-
 template <class Shader>
 bool DrawSegmentSplit(const RasterJob& job, Shader& first, Shader& second, const RasterVertex* const* p,
                       const RasterVertex* const* q)
