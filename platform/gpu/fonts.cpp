@@ -914,7 +914,8 @@ struct GlyphOnTarget {
 void PlaceBlock(const TextTarget& t, const ResolvedFont& font, float size, const TextBlock& block, UINT flags,
                 float originX, float originY, float boxWidth, float boxHeight, std::vector<GlyphOnTarget>* out)
 {
-    std::vector<float> lineX(block.lineWidths.size());
+    static std::vector<float> lineX; // GUI thread
+    lineX.resize(block.lineWidths.size());
     float top;
     Align(block, flags, boxWidth, boxHeight, lineX.data(), &top);
     const Affine& A = t.map;
@@ -1103,7 +1104,8 @@ void DrawOrQueueBlock(ID3D11DeviceContext* context, TextTarget& t, const Resolve
 {
     if ((colour >> 24) == 0 || t.x0 >= t.x1 || t.y0 >= t.y1)
         return;
-    std::vector<GlyphOnTarget> placed;
+    static std::vector<GlyphOnTarget> placed; // GUI thread
+    placed.clear();
     PlaceBlock(t, font, size, block, flags, originX, originY, boxWidth, boxHeight, &placed);
     if (placed.empty())
         return;
@@ -1422,7 +1424,7 @@ public:
         if (!layout)
             return E_INVALIDARG;
         *layout = nullptr;
-        auto* f = dynamic_cast<TextFormat*>(format);
+        auto* f = ExactCast<TextFormat>(format);
         if (!f || (!text && length > 0) || !(maxWidth >= 0) || !(maxHeight >= 0))
             return E_INVALIDARG;
         *layout = new TextLayout(*f, std::u16string(text ? text : u"", length), maxWidth, maxHeight);
@@ -1460,7 +1462,7 @@ public:
     void DrawTextLayout(ID3D11DeviceContext* context, IDWriteTextLayout* layout, FLOAT originX, FLOAT originY,
                         uint32_t colour, const FW1_RECTF* clipRect, const FLOAT* transform, UINT flags) override
     {
-        auto* l = dynamic_cast<TextLayout*>(layout);
+        auto* l = ExactCast<TextLayout>(layout);
         TextTarget target;
         if (!l || !BindTarget(context, transform, &target))
             return;
