@@ -507,28 +507,43 @@ inline bool BlendOpaquePair(uint32_t* dst, uint32_t colour, uint32_t left, uint3
 // iv in [-2, height], are read without a test of the glyph's bounds, and
 // those of a pixel outside (-1, width) x (-1, height) are all empty once iu
 // and iv are held to those ranges. Two bytes more follow the last row, as
-// the wide lanes read each row's taps as a word of four bytes.
+// the SSE lanes read each row's two taps as one word. Then the same cells'
+// four taps each, c00 c10 c01 c11 a byte each from the lowest: one word
+// for a pixel of the wide lanes.
 struct PaddedCoverage {
-    const uint8_t* glyph; // the glyph's own (0, 0)
+    const uint8_t* glyph;  // the glyph's own (0, 0)
+    const uint32_t* quads; // its four taps, at the same offsets
     int pitch;
 };
 
 constexpr int kCoverageBorder = 2;
 
-size_t PaddedBytes(const GlyphImage& g)
+size_t PaddedCells(const GlyphImage& g)
 {
-    return static_cast<size_t>(g.width + 2 * kCoverageBorder) * static_cast<size_t>(g.height + 2 * kCoverageBorder) +
-           2;
+    return static_cast<size_t>(g.width + 2 * kCoverageBorder) * static_cast<size_t>(g.height + 2 * kCoverageBorder);
 }
 
-// g's padded coverage that starts at bytes.
+// Where the words of the four taps start: the bytes and two more, rounded
+// up to a word.
+size_t QuadsOffset(const GlyphImage& g)
+{
+    return (PaddedCells(g) + 2 + 3) & ~size_t{3};
+}
+
+size_t PaddedBytes(const GlyphImage& g)
+{
+    return QuadsOffset(g) + 4 * PaddedCells(g);
+}
+
+// g's padded coverage that starts at bytes (aligned to a word).
 PaddedCoverage PaddedAt(const GlyphImage& g, const uint8_t* bytes)
 {
     const int pitch = g.width + 2 * kCoverageBorder;
-    return {bytes + static_cast<size_t>(kCoverageBorder) * pitch + kCoverageBorder, pitch};
+    const size_t origin = static_cast<size_t>(kCoverageBorder) * pitch + kCoverageBorder;
+    return {bytes + origin, reinterpret_cast<const uint32_t*>(bytes + QuadsOffset(g)) + origin, pitch};
 }
 
-// Writes g's padded coverage into out (PaddedBytes of it).
+// Writes g's padded coverage into out (PaddedBytes of it, aligned to a word).
 PaddedCoverage PadCoverage(const GlyphImage& g, uint8_t* out)
 {
     std::memset(out, 0, PaddedBytes(g));
@@ -537,6 +552,15 @@ PaddedCoverage PadCoverage(const GlyphImage& g, uint8_t* out)
     for (int y = 0; y < g.height; y++)
         std::memcpy(origin + static_cast<size_t>(y) * c.pitch, g.coverage + static_cast<size_t>(y) * g.width,
                     static_cast<size_t>(g.width));
+    // The cells a tap word starts at: all but the last row and column.
+    uint8_t* quads = out + QuadsOffset(g);
+    const int rows = g.height + 2 * kCoverageBorder;
+    for (int r = 0; r + 1 < rows; r++)
+        for (int k = 0; k + 1 < c.pitch; k++) {
+            const uint8_t* at = out + static_cast<size_t>(r) * c.pitch + k;
+            const uint32_t word = at[0] | at[1] << 8 | at[c.pitch] << 16 | static_cast<uint32_t>(at[c.pitch + 1]) << 24;
+            std::memcpy(quads + 4 * (static_cast<size_t>(r) * c.pitch + k), &word, sizeof word);
+        }
     return c;
 }
 
@@ -752,10 +776,9 @@ __attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s)
     const RowReach rows(s);
     const __m256d reachFirst = _mm256_loadu_pd(rows.first), reachPerRow = _mm256_loadu_pd(rows.perRow);
     const __m256d past = _mm256_set_pd(1, 1, 0, 0), far = _mm256_set1_pd(1e9);
-    const __m128i pitch = _mm_set1_epi32(g.pitch), byte = _mm_set1_epi32(0xFF), low = _mm_set1_epi32(0xFFFF);
+    const __m128i pitch = _mm_set1_epi32(g.pitch), byte = _mm_set1_epi32(0xFF);
     const __m128i border = _mm_set1_epi32(-kCoverageBorder), right = _mm_set1_epi32(s.w), bottomRow = _mm_set1_epi32(s.h);
-    const int* top = reinterpret_cast<const int*>(g.glyph);
-    const int* bottom = reinterpret_cast<const int*>(g.glyph + g.pitch);
+    const int* quads = reinterpret_cast<const int*>(g.quads);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(colour >> 24));
     const __m256i source = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(colour | 0xFF000000u)));
     const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
@@ -781,8 +804,7 @@ __attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s)
             const __m128i iv = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(fv0), border), bottomRow);
             const __m128i at = _mm_add_epi32(_mm_mullo_epi32(iv, pitch), iu);
             // c00 c10 c01 c11, a byte each.
-            const __m128i taps = _mm_or_si128(_mm_and_si128(_mm_i32gather_epi32(top, at, 1), low),
-                                              _mm_slli_epi32(_mm_i32gather_epi32(bottom, at, 1), 16));
+            const __m128i taps = _mm_i32gather_epi32(quads, at, 4);
             if (_mm_testz_si128(taps, taps))
                 continue;
             const __m256d c00 = _mm256_cvtepi32_pd(_mm_and_si128(taps, byte));
@@ -1005,11 +1027,13 @@ private:
         k->image = g;
         const size_t n = static_cast<size_t>(g.width) * static_cast<size_t>(g.height);
         if (n > 0) {
-            k->bytes.resize(n + PaddedBytes(g));
-            std::memcpy(k->bytes.data(), g.coverage, n);
-            PadCoverage(g, k->bytes.data() + n);
-            k->image.coverage = k->bytes.data();
-            k->padded = k->bytes.data() + n;
+            // The padded coverage first, where its words are aligned.
+            const size_t padded = PaddedBytes(g);
+            k->bytes.resize(padded + n);
+            PadCoverage(g, k->bytes.data());
+            std::memcpy(k->bytes.data() + padded, g.coverage, n);
+            k->image.coverage = k->bytes.data() + padded;
+            k->padded = k->bytes.data();
         }
         return *k;
     }
