@@ -506,10 +506,9 @@ inline bool BlendOpaquePair(uint32_t* dst, uint32_t colour, uint32_t left, uint3
 // sampler looks up, (iu, iv) to (iu + 1, iv + 1) with iu in [-2, width] and
 // iv in [-2, height], are read without a test of the glyph's bounds, and
 // those of a pixel outside (-1, width) x (-1, height) are all empty once iu
-// and iv are held to those ranges. Two bytes more follow the last row, as
-// the SSE lanes read each row's two taps as one word. Then the same cells'
-// four taps each, c00 c10 c01 c11 a byte each from the lowest: one word
-// for a pixel of the wide lanes.
+// and iv are held to those ranges. Then the same cells' four taps each,
+// c00 c10 c01 c11 a byte each from the lowest: one word for a pixel of the
+// wide lanes.
 struct PaddedCoverage {
     const uint8_t* glyph;  // the glyph's own (0, 0)
     const uint32_t* quads; // its four taps, at the same offsets
@@ -523,11 +522,10 @@ size_t PaddedCells(const GlyphImage& g)
     return static_cast<size_t>(g.width + 2 * kCoverageBorder) * static_cast<size_t>(g.height + 2 * kCoverageBorder);
 }
 
-// Where the words of the four taps start: the bytes and two more, rounded
-// up to a word.
+// Where the words of the four taps start: after the bytes, at a word.
 size_t QuadsOffset(const GlyphImage& g)
 {
-    return (PaddedCells(g) + 2 + 3) & ~size_t{3};
+    return (PaddedCells(g) + 3) & ~size_t{3};
 }
 
 size_t PaddedBytes(const GlyphImage& g)
@@ -741,8 +739,8 @@ __attribute__((target("avx2"), always_inline)) inline __m128i WideAlpha(__m128i 
 // The rows of a glyph as SampleGlyph samples them, four pixels a step in
 // 256-bit lanes, each row's last step masked to its end; each lane with the
 // same double operations in the same order (no fused multiply-adds), so the
-// same values. Each row's part of u and v (ia px and ic px of its columns)
-// is worked out once for the glyph. A lane's taps are held to the coverage's
+// same values. Each column's part of u and v (ia px and ic px) is worked
+// out once for the glyph. A lane's taps are held to the coverage's
 // border, so a pixel that maps outside the glyph reads empty taps, coverage
 // 0, and is left as it is, as SampleGlyphPlain leaves it. Where a step's
 // pixels are all opaque, they are blended as BlendOpaquePair blends; with
@@ -777,7 +775,8 @@ __attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s)
     const __m256d reachFirst = _mm256_loadu_pd(rows.first), reachPerRow = _mm256_loadu_pd(rows.perRow);
     const __m256d past = _mm256_set_pd(1, 1, 0, 0), far = _mm256_set1_pd(1e9);
     const __m128i pitch = _mm_set1_epi32(g.pitch), byte = _mm_set1_epi32(0xFF);
-    const __m128i border = _mm_set1_epi32(-kCoverageBorder), right = _mm_set1_epi32(s.w), bottomRow = _mm_set1_epi32(s.h);
+    const __m128i border = _mm_set1_epi32(-kCoverageBorder);
+    const __m128i right = _mm_set1_epi32(s.w), bottomRow = _mm_set1_epi32(s.h);
     const int* quads = reinterpret_cast<const int*>(g.quads);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(colour >> 24));
     const __m256i source = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(colour | 0xFF000000u)));
@@ -827,7 +826,9 @@ __attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s)
             if (kKeep) {
                 // Every pixel of alpha above 0 gets its source word.
                 const __m128i blended = _mm_andnot_si128(_mm_cmpeq_epi32(a32, _mm_setzero_si128()), mine);
-                _mm_maskstore_epi32(at4, blended, _mm_or_si128(_mm_and_si128(_mm_set1_epi32(static_cast<int>(colour)), colourBits), _mm_slli_epi32(a32, 24)));
+                const __m128i words = _mm_or_si128(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)),
+                                                   _mm_slli_epi32(a32, 24));
+                _mm_maskstore_epi32(at4, blended, words);
                 continue;
             }
             const __m128i d = _mm_maskload_epi32(at4, mine);
