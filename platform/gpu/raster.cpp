@@ -3303,8 +3303,8 @@ void RasterizeTriangleStrip(const RasterJob& job, const RasterVertex* vertices, 
 
 namespace {
 
-// FillWords in 256-bit stores, two a step; a span's last store overlaps the
-// one before it rather than ending in single words.
+// FillWords of at least 8 words in 256-bit stores, two a step; a span's
+// last store overlaps the one before it rather than ending in single words.
 __attribute__((target("avx2"))) void FillWordsWide(uint32_t* dst, size_t n, uint32_t value)
 {
     const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
