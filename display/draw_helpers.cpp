@@ -195,11 +195,11 @@ void DrawBitmapTextBlockDimmed(int fontSlot, const char* const* lines, int lineC
 
 // ---- label box ----
 
+// A closed outline of four corners as its two triangles, in one draw.
 static void DrawOutlineTriangles(const OutlinePoint* outline, uint32_t colour, double mapAngle)
 {
-    float angle = static_cast<float>(mapAngle);
-    DrawTriangle(outline, colour, angle);
-    DrawTriangle(outline + 2, colour, angle);
+    const OutlinePoint both[6] = {outline[0], outline[1], outline[2], outline[2], outline[3], outline[4]};
+    DrawTriangles(both, 6, colour, static_cast<float>(mapAngle));
 }
 
 // Whether the box's four corners lie inside the frame, at least a quarter

@@ -118,7 +118,7 @@ public:
 
     void IASetInputLayout(ID3D11InputLayout* layout) override
     {
-        Rebind(layout_, dynamic_cast<GpuInputLayout*>(layout));
+        Rebind(layout_, ExactCast<GpuInputLayout>(layout));
     }
 
     void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
@@ -127,7 +127,7 @@ public:
         // Only slot 0 feeds our input layouts.
         if (startSlot != 0 || count == 0 || !buffers)
             return;
-        Rebind(vertexBuffer_, dynamic_cast<GpuBuffer*>(buffers[0]));
+        Rebind(vertexBuffer_, ExactCast<GpuBuffer>(buffers[0]));
         stride_ = strides ? strides[0] : 0;
         offset_ = offsets ? offsets[0] : 0;
     }
@@ -136,7 +136,7 @@ public:
 
     void RSSetState(ID3D11RasterizerState* state) override
     {
-        Rebind(rasterizerState_, dynamic_cast<GpuRasterizerState*>(state));
+        Rebind(rasterizerState_, ExactCast<GpuRasterizerState>(state));
     }
 
     void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override
@@ -160,7 +160,7 @@ public:
 
     void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView*) override
     {
-        GpuRenderTargetView* view = (count > 0 && views) ? dynamic_cast<GpuRenderTargetView*>(views[0]) : nullptr;
+        GpuRenderTargetView* view = (count > 0 && views) ? ExactCast<GpuRenderTargetView>(views[0]) : nullptr;
         Rebind(target_, view);
         // Draws into another target may read what the batch under way writes.
         if (inFlight_ && flying_.target != target_)
@@ -192,7 +192,7 @@ public:
 
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT colour[4]) override
     {
-        auto* rtv = dynamic_cast<GpuRenderTargetView*>(view);
+        auto* rtv = ExactCast<GpuRenderTargetView>(view);
         if (!rtv || !colour)
             return;
         FlushBatch();
@@ -243,7 +243,7 @@ public:
         std::memcpy(matrix_, pass.matrix, sizeof(matrix_));
         // Draw after draw of one texture: the same view, no cast to find it again.
         if (pass.texture != static_cast<ID3D11ShaderResourceView*>(texture_))
-            Rebind(texture_, dynamic_cast<GpuShaderResourceView*>(pass.texture));
+            Rebind(texture_, ExactCast<GpuShaderResourceView>(pass.texture));
         terrain_ = pass.terrain;
         passApplied_ = true;
     }
@@ -972,31 +972,31 @@ void GpuContext::FlushBatch()
 
 GpuRenderTargetView* GpuPeekRenderTarget(ID3D11DeviceContext* context)
 {
-    auto* ours = dynamic_cast<GpuContext*>(context);
+    auto* ours = ExactCast<GpuContext>(context);
     return ours ? ours->PeekTarget() : nullptr;
 }
 
 GpuKeptLayer* GpuKeepingLayer(ID3D11DeviceContext* context)
 {
-    auto* ours = dynamic_cast<GpuContext*>(context);
+    auto* ours = ExactCast<GpuContext>(context);
     return ours ? ours->keeping : nullptr;
 }
 
 void GpuKeepLayerDraws(ID3D11DeviceContext* context, GpuKeptLayer* layer)
 {
-    if (auto* ours = dynamic_cast<GpuContext*>(context))
+    if (auto* ours = ExactCast<GpuContext>(context))
         ours->keeping = layer;
 }
 
 bool GpuQueueRowDraw(ID3D11DeviceContext* context, std::unique_ptr<RasterRowDraw> draw)
 {
-    auto* ours = dynamic_cast<GpuContext*>(context);
+    auto* ours = ExactCast<GpuContext>(context);
     return ours && ours->QueueRowDraw(std::move(draw));
 }
 
 void GpuNoteDirectWrite(ID3D11DeviceContext* context, int x0, int y0, int x1, int y1)
 {
-    if (auto* ours = dynamic_cast<GpuContext*>(context))
+    if (auto* ours = ExactCast<GpuContext>(context))
         ours->NoteDirectWrite(x0, y0, x1, y1);
 }
 
@@ -1024,7 +1024,7 @@ ID3D11DeviceContext* AsContextInterface(GpuContext* context)
 
 HRESULT GpuApplyPass(ID3D11DeviceContext* context, const AppliedPass& pass)
 {
-    auto* ours = dynamic_cast<GpuContext*>(context);
+    auto* ours = ExactCast<GpuContext>(context);
     if (!ours)
         return E_INVALIDARG;
     ours->Apply(pass);
@@ -1124,7 +1124,7 @@ void GpuKeepBackdrops(bool on)
 
 long GpuBackdropReuses(ID3D11DeviceContext* context)
 {
-    auto* c = dynamic_cast<GpuContext*>(context);
+    auto* c = ExactCast<GpuContext>(context);
     return c ? c->BackdropReuses() : 0;
 }
 
@@ -1135,6 +1135,6 @@ void GpuKeepRepeatedDraws(bool on)
 
 size_t GpuKeptDrawWords(ID3D11DeviceContext* context)
 {
-    auto* c = dynamic_cast<GpuContext*>(context);
+    auto* c = ExactCast<GpuContext>(context);
     return c ? c->KeptDrawWords() : 0;
 }

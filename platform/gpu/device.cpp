@@ -113,12 +113,12 @@ void GpuTexture::MarkOpaque()
 
 GpuTexture* AsGpuTexture(ID3D11Resource* resource)
 {
-    return dynamic_cast<GpuTexture*>(resource);
+    return ExactCast<GpuTexture>(resource);
 }
 
 GpuBuffer* AsGpuBuffer(ID3D11Resource* resource)
 {
-    return dynamic_cast<GpuBuffer*>(resource);
+    return ExactCast<GpuBuffer>(resource);
 }
 
 // ---- states -----------------------------------------------------------------

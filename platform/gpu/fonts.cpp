@@ -501,31 +501,65 @@ inline bool BlendOpaquePair(uint32_t* dst, uint32_t colour, uint32_t left, uint3
     return true;
 }
 
-// A glyph's coverage with a border of zero coverage one pixel wide all
-// round, row after row (pitch width + 2): the four taps of any pixel the
-// sampler looks up, (iu, iv) to (iu + 1, iv + 1) with iu in [-1, width) and
-// iv in [-1, height), are read without a test of the glyph's bounds. Two
-// bytes more follow the last row, as the wide lanes read each row's taps
-// as a word of four bytes.
+// A glyph's coverage with a border of zero coverage two pixels wide all
+// round, row after row (pitch width + 4): the four taps of any pixel the
+// sampler looks up, (iu, iv) to (iu + 1, iv + 1) with iu in [-2, width] and
+// iv in [-2, height], are read without a test of the glyph's bounds, and
+// those of a pixel outside (-1, width) x (-1, height) are all empty once iu
+// and iv are held to those ranges. Then the same cells' four taps each,
+// c00 c10 c01 c11 a byte each from the lowest: one word for a pixel of the
+// wide lanes.
 struct PaddedCoverage {
-    const uint8_t* glyph; // the glyph's own (0, 0)
+    const uint8_t* glyph;  // the glyph's own (0, 0)
+    const uint32_t* quads; // its four taps, at the same offsets
     int pitch;
 };
 
-size_t PaddedBytes(const GlyphImage& g)
+constexpr int kCoverageBorder = 2;
+
+size_t PaddedCells(const GlyphImage& g)
 {
-    return static_cast<size_t>(g.width + 2) * static_cast<size_t>(g.height + 2) + 2;
+    return static_cast<size_t>(g.width + 2 * kCoverageBorder) * static_cast<size_t>(g.height + 2 * kCoverageBorder);
 }
 
-// Writes g's padded coverage into out (PaddedBytes of it).
+// Where the words of the four taps start: after the bytes, at a word.
+size_t QuadsOffset(const GlyphImage& g)
+{
+    return (PaddedCells(g) + 3) & ~size_t{3};
+}
+
+size_t PaddedBytes(const GlyphImage& g)
+{
+    return QuadsOffset(g) + 4 * PaddedCells(g);
+}
+
+// g's padded coverage that starts at bytes (aligned to a word).
+PaddedCoverage PaddedAt(const GlyphImage& g, const uint8_t* bytes)
+{
+    const int pitch = g.width + 2 * kCoverageBorder;
+    const size_t origin = static_cast<size_t>(kCoverageBorder) * pitch + kCoverageBorder;
+    return {bytes + origin, reinterpret_cast<const uint32_t*>(bytes + QuadsOffset(g)) + origin, pitch};
+}
+
+// Writes g's padded coverage into out (PaddedBytes of it, aligned to a word).
 PaddedCoverage PadCoverage(const GlyphImage& g, uint8_t* out)
 {
-    const int pitch = g.width + 2;
     std::memset(out, 0, PaddedBytes(g));
+    const PaddedCoverage c = PaddedAt(g, out);
+    uint8_t* origin = out + (c.glyph - out);
     for (int y = 0; y < g.height; y++)
-        std::memcpy(out + static_cast<size_t>(y + 1) * pitch + 1, g.coverage + static_cast<size_t>(y) * g.width,
+        std::memcpy(origin + static_cast<size_t>(y) * c.pitch, g.coverage + static_cast<size_t>(y) * g.width,
                     static_cast<size_t>(g.width));
-    return {out + pitch + 1, pitch};
+    // The cells a tap word starts at: all but the last row and column.
+    uint8_t* quads = out + QuadsOffset(g);
+    const int rows = g.height + 2 * kCoverageBorder;
+    for (int r = 0; r + 1 < rows; r++)
+        for (int k = 0; k + 1 < c.pitch; k++) {
+            const uint8_t* at = out + static_cast<size_t>(r) * c.pitch + k;
+            const uint32_t word = at[0] | at[1] << 8 | at[c.pitch] << 16 | static_cast<uint32_t>(at[c.pitch + 1]) << 24;
+            std::memcpy(quads + 4 * (static_cast<size_t>(r) * c.pitch + k), &word, sizeof word);
+        }
+    return c;
 }
 
 // What SampleRowPairs needs of a glyph's draw, in both lanes.
@@ -651,56 +685,125 @@ struct GlyphSampling {
     }
 };
 
+// The columns of a glyph's rows the wide lanes go over: where u can lie in
+// (-1, width) and v in (-1, height), outside which a pixel's coverage is 0.
+// Along a row both are linear in the column, and the bounds of the columns
+// linear in the row, so they are found for every row at once, widened by
+// half a pixel (and more for far-off maps) each way: far beyond the rounding
+// of the exact values. A column let through that maps outside the glyph only
+// reads its empty border, so the reach decides how many steps a row takes,
+// never a pixel.
+struct RowReach {
+    // Lowest column by u, by v, then highest by u, by v: first + perRow y,
+    // each widened already.
+    double first[4], perRow[4];
+
+    explicit RowReach(const GlyphSampling& s)
+    {
+        const Affine& A = s.t.map;
+        const double along[2] = {s.inverse.a, s.inverse.c}, across[2] = {s.inverse.b, s.inverse.d};
+        const double origin[2] = {s.gx, s.gy}, end[2] = {static_cast<double>(s.w), static_cast<double>(s.h)};
+        // The magnitude the exact values' rounding scales with.
+        const double size = 1 + std::fabs(A.e) + std::fabs(A.f) + std::fabs(s.gx) + std::fabs(s.gy) +
+                            std::abs(s.box.xa) + std::abs(s.box.xb) + std::abs(s.box.ya) + std::abs(s.box.yb);
+        for (int axis = 0; axis < 2; axis++) {
+            const double k = along[axis];
+            if (!(std::fabs(k) > 1e-6)) {
+                // (Nearly) the same along a row: every column of the box.
+                first[axis] = -1e9, first[axis + 2] = 1e9;
+                perRow[axis] = perRow[axis + 2] = 0;
+                continue;
+            }
+            // The value at column x of row y is about c + k x + across y.
+            const double c = k * (0.5 - A.e) + across[axis] * (0.5 - A.f) - origin[axis] - 0.5;
+            const double lo = (-1 - c) / k, hi = (end[axis] - c) / k;
+            const double margin = 0.5 + 1e-9 * size / std::fabs(k);
+            first[axis] = std::min(lo, hi) - margin, first[axis + 2] = std::max(lo, hi) + margin;
+            perRow[axis] = perRow[axis + 2] = -across[axis] / k;
+        }
+    }
+};
+
+// The alpha of each lane's coverage in a colour of that alpha, as
+// BlendCoverage finds it, with a / 255 as n 0x8081 >> 23 (the same for every
+// n below 65536); kSolid for alpha 255, where it is the coverage itself.
+template <bool kSolid>
+__attribute__((target("avx2"), always_inline)) inline __m128i WideAlpha(__m128i cov, __m128i alpha)
+{
+    if (kSolid)
+        return cov; // (cov 255 + 127) / 255
+    const __m128i n = _mm_add_epi32(_mm_mullo_epi32(cov, alpha), _mm_set1_epi32(127));
+    return _mm_srli_epi32(_mm_mullo_epi32(n, _mm_set1_epi32(0x8081)), 23);
+}
+
 // The rows of a glyph as SampleGlyph samples them, four pixels a step in
 // 256-bit lanes, each row's last step masked to its end; each lane with the
 // same double operations in the same order (no fused multiply-adds), so the
-// same values. Where a step's pixels are all opaque and opaque is set, they
-// are blended as BlendOpaquePair blends, with a / 255 as n 0x8081 >> 23
-// (the same for every n below 65536).
-__attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s, bool opaque)
+// same values. Each column's part of u and v (ia px and ic px) is worked
+// out once for the glyph. A lane's taps are held to the coverage's
+// border, so a pixel that maps outside the glyph reads empty taps, coverage
+// 0, and is left as it is, as SampleGlyphPlain leaves it. Where a step's
+// pixels are all opaque, they are blended as BlendOpaquePair blends; with
+// kKeep (source words being kept) the words are written as BlendCoverage
+// writes them. kSolid for a colour of alpha 255.
+template <bool kKeep, bool kSolid>
+__attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s)
 {
     const PaddedCoverage& g = s.c;
-    const double ae = s.t.map.e;
+    const SampleBox& box = s.box;
+    const Affine& A = s.t.map;
     const uint32_t colour = s.colour;
-    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0);
-    const __m256d ia = _mm256_set1_pd(s.inverse.a), ic = _mm256_set1_pd(s.inverse.c), e = _mm256_set1_pd(ae);
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
     const __m256d u0 = _mm256_set1_pd(s.gx), v0 = _mm256_set1_pd(s.gy);
-    const __m256d width = _mm256_set1_pd(s.w), height = _mm256_set1_pd(s.h);
-    const __m256d steps = _mm256_set_pd(3, 2, 1, 0);
-    const __m128i pitch = _mm_set1_epi32(g.pitch), byte = _mm_set1_epi32(0xFF), low = _mm_set1_epi32(0xFFFF);
-    const int* top = reinterpret_cast<const int*>(g.glyph);
-    const int* bottom = reinterpret_cast<const int*>(g.glyph + g.pitch);
+    // ia px and ic px of every column a step can reach: the box's and three past it.
+    const int reach = (box.xb - box.xa + 3 + 3) & ~3;
+    static thread_local std::vector<double> columns;
+    if (columns.size() < 2 * static_cast<size_t>(reach))
+        columns.resize(2 * static_cast<size_t>(reach));
+    double* const alongU = columns.data();
+    double* const alongV = alongU + reach;
+    {
+        const __m256d ia = _mm256_set1_pd(s.inverse.a), ic = _mm256_set1_pd(s.inverse.c), e = _mm256_set1_pd(A.e);
+        const __m256d steps = _mm256_set_pd(3, 2, 1, 0);
+        for (int i = 0; i < reach; i += 4) {
+            const __m256d px = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(box.xa + i), steps), half), e);
+            _mm256_storeu_pd(alongU + i, _mm256_mul_pd(ia, px));
+            _mm256_storeu_pd(alongV + i, _mm256_mul_pd(ic, px));
+        }
+    }
+    const RowReach rows(s);
+    const __m256d reachFirst = _mm256_loadu_pd(rows.first), reachPerRow = _mm256_loadu_pd(rows.perRow);
+    const __m256d past = _mm256_set_pd(1, 1, 0, 0), far = _mm256_set1_pd(1e9);
+    const __m128i pitch = _mm_set1_epi32(g.pitch), byte = _mm_set1_epi32(0xFF);
+    const __m128i border = _mm_set1_epi32(-kCoverageBorder);
+    const __m128i right = _mm_set1_epi32(s.w), bottomRow = _mm_set1_epi32(s.h);
+    const int* quads = reinterpret_cast<const int*>(g.quads);
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(colour >> 24));
     const __m256i source = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(colour | 0xFF000000u)));
     const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
-    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
-    for (int y = s.box.ya; y < s.box.yb; y++) {
-        double ubase, vbase;
-        int xa, xb;
-        s.Row(y, &ubase, &vbase, &xa, &xb);
-        const __m256d ub = _mm256_set1_pd(ubase), vb = _mm256_set1_pd(vbase);
+    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF), allOnes = _mm_set1_epi32(-1);
+    for (int y = box.ya; y < box.yb; y++) {
+        const __m256d bounds = _mm256_add_pd(reachFirst, _mm256_mul_pd(reachPerRow, _mm256_set1_pd(y)));
+        const __m128i cols = _mm256_cvttpd_epi32(
+            _mm256_add_pd(_mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(bounds, -far), far)), past));
+        const int xa = std::max({box.xa, _mm_cvtsi128_si32(cols), _mm_extract_epi32(cols, 1)});
+        const int xb = std::min({box.xb, _mm_extract_epi32(cols, 2), _mm_extract_epi32(cols, 3)});
+        if (xa >= xb)
+            continue;
+        const double py = y + 0.5 - A.f;
+        const __m256d ub = _mm256_set1_pd(s.inverse.b * py), vb = _mm256_set1_pd(s.inverse.d * py);
         uint32_t* row = s.t.texels + static_cast<size_t>(y) * s.t.width;
         for (int x = xa; x < xb; x += 4) {
-            const __m256d px = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(x), steps), half), e);
-            const __m256d u = _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(ia, px), ub), u0), half);
-            const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(ic, px), vb), v0), half);
-            const __m256d in = _mm256_and_pd(
-                _mm256_and_pd(_mm256_cmp_pd(u, minusOne, _CMP_GT_OQ), _mm256_cmp_pd(v, minusOne, _CMP_GT_OQ)),
-                _mm256_and_pd(_mm256_cmp_pd(u, width, _CMP_LT_OQ), _mm256_cmp_pd(v, height, _CMP_LT_OQ)));
-            const int row4 = xb - x >= 4 ? 0xF : (1 << (xb - x)) - 1;
-            const int inside = _mm256_movemask_pd(in) & row4;
-            if (inside == 0)
-                continue;
+            const int i = x - box.xa;
+            const __m256d u = _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(alongU + i), ub), u0), half);
+            const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(alongV + i), vb), v0), half);
             const __m256d fu0 = _mm256_floor_pd(u), fv0 = _mm256_floor_pd(v);
-            // Each lane's first tap, iv pitch + iu; a lane outside reads the
-            // glyph's (0, 0) and is cleared.
-            const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[inside]));
-            const __m128i at = _mm_and_si128(
-                _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(fv0), pitch), _mm256_cvttpd_epi32(fu0)), lanes);
+            // Each lane's first tap, iv pitch + iu, held to the border.
+            const __m128i iu = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(fu0), border), right);
+            const __m128i iv = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(fv0), border), bottomRow);
+            const __m128i at = _mm_add_epi32(_mm_mullo_epi32(iv, pitch), iu);
             // c00 c10 c01 c11, a byte each.
-            const __m128i taps = _mm_and_si128(_mm_or_si128(_mm_and_si128(_mm_i32gather_epi32(top, at, 1), low),
-                                                            _mm_slli_epi32(_mm_i32gather_epi32(bottom, at, 1), 16)),
-                                               lanes);
+            const __m128i taps = _mm_i32gather_epi32(quads, at, 4);
             if (_mm_testz_si128(taps, taps))
                 continue;
             const __m256d c00 = _mm256_cvtepi32_pd(_mm_and_si128(taps, byte));
@@ -713,15 +816,23 @@ __attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s, boo
             const __m256d lower = _mm256_add_pd(_mm256_mul_pd(c01, restU), _mm256_mul_pd(c11, fu));
             const __m256d c = _mm256_add_pd(_mm256_mul_pd(upper, restV), _mm256_mul_pd(lower, fv));
             const __m128i cov = _mm_min_epu32(_mm256_cvttpd_epi32(_mm256_add_pd(c, half)), byte);
+            const __m128i a32 = WideAlpha<kSolid>(cov, alpha);
             // The row's pixels of the step: a lane past its end is neither read
             // nor written.
-            const __m128i mine = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[row4]));
+            const int left = xb - x;
+            const __m128i mine =
+                left >= 4 ? allOnes : _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[(1 << left) - 1]));
             int* at4 = reinterpret_cast<int*>(row + x);
+            if (kKeep) {
+                // Every pixel of alpha above 0 gets its source word.
+                const __m128i blended = _mm_andnot_si128(_mm_cmpeq_epi32(a32, _mm_setzero_si128()), mine);
+                const __m128i words = _mm_or_si128(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)),
+                                                   _mm_slli_epi32(a32, 24));
+                _mm_maskstore_epi32(at4, blended, words);
+                continue;
+            }
             const __m128i d = _mm_maskload_epi32(at4, mine);
-            const __m128i notMine = _mm_xor_si128(mine, _mm_set1_epi32(-1));
-            if (opaque && _mm_test_all_ones(_mm_or_si128(_mm_or_si128(d, colourBits), notMine))) {
-                const __m128i n = _mm_add_epi32(_mm_mullo_epi32(cov, alpha), _mm_set1_epi32(127));
-                const __m128i a32 = _mm_srli_epi32(_mm_mullo_epi32(n, _mm_set1_epi32(0x8081)), 23);
+            if (_mm_test_all_ones(_mm_or_si128(_mm_or_si128(d, colourBits), _mm_xor_si128(mine, allOnes)))) {
                 const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(a32, spread));
                 const __m256i ra = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
                 const __m256i t = _mm256_add_epi16(
@@ -734,7 +845,7 @@ __attribute__((target("avx2"))) void SampleGlyphWide(const GlyphSampling& s, boo
             }
             alignas(16) uint32_t each[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(each), cov);
-            for (int k = 0; k < 4; k++)
+            for (int k = 0; k < std::min(left, 4); k++)
                 if (each[k])
                     BlendCoverage(row + x + k, colour, each[k]);
         }
@@ -764,7 +875,7 @@ void SampleGlyph(const TextTarget& t, const GlyphImage& g, const uint8_t* padded
         return;
     PaddedCoverage c{};
     if (padded) {
-        c = {padded + g.width + 3, g.width + 2};
+        c = PaddedAt(g, padded);
     } else {
         static thread_local std::vector<uint8_t> scratch;
         scratch.resize(PaddedBytes(g));
@@ -774,7 +885,11 @@ void SampleGlyph(const TextTarget& t, const GlyphImage& g, const uint8_t* padded
     const GlyphSampling s{t, c, inverse, box, gx, gy, w, h, colour, ColumnReach(inverse.a, -1, w),
                           ColumnReach(inverse.c, -1, h)};
     if (kWideGlyphLanes && g_wideGlyphs.load(std::memory_order_relaxed)) {
-        SampleGlyphWide(s, !g_keepingTextSources);
+        const bool solid = (colour >> 24) == 255;
+        if (g_keepingTextSources)
+            solid ? SampleGlyphWide<true, true>(s) : SampleGlyphWide<true, false>(s);
+        else
+            solid ? SampleGlyphWide<false, true>(s) : SampleGlyphWide<false, false>(s);
         return;
     }
     const auto [ia, ib, ic, id] = inverse;
@@ -822,7 +937,8 @@ struct GlyphOnTarget {
 void PlaceBlock(const TextTarget& t, const ResolvedFont& font, float size, const TextBlock& block, UINT flags,
                 float originX, float originY, float boxWidth, float boxHeight, std::vector<GlyphOnTarget>* out)
 {
-    std::vector<float> lineX(block.lineWidths.size());
+    static std::vector<float> lineX; // GUI thread
+    lineX.resize(block.lineWidths.size());
     float top;
     Align(block, flags, boxWidth, boxHeight, lineX.data(), &top);
     const Affine& A = t.map;
@@ -912,11 +1028,13 @@ private:
         k->image = g;
         const size_t n = static_cast<size_t>(g.width) * static_cast<size_t>(g.height);
         if (n > 0) {
-            k->bytes.resize(n + PaddedBytes(g));
-            std::memcpy(k->bytes.data(), g.coverage, n);
-            PadCoverage(g, k->bytes.data() + n);
-            k->image.coverage = k->bytes.data();
-            k->padded = k->bytes.data() + n;
+            // The padded coverage first, where its words are aligned.
+            const size_t padded = PaddedBytes(g);
+            k->bytes.resize(padded + n);
+            PadCoverage(g, k->bytes.data());
+            std::memcpy(k->bytes.data() + padded, g.coverage, n);
+            k->image.coverage = k->bytes.data() + padded;
+            k->padded = k->bytes.data();
         }
         return *k;
     }
@@ -1011,7 +1129,8 @@ void DrawOrQueueBlock(ID3D11DeviceContext* context, TextTarget& t, const Resolve
 {
     if ((colour >> 24) == 0 || t.x0 >= t.x1 || t.y0 >= t.y1)
         return;
-    std::vector<GlyphOnTarget> placed;
+    static std::vector<GlyphOnTarget> placed; // GUI thread
+    placed.clear();
     PlaceBlock(t, font, size, block, flags, originX, originY, boxWidth, boxHeight, &placed);
     if (placed.empty())
         return;
@@ -1330,7 +1449,7 @@ public:
         if (!layout)
             return E_INVALIDARG;
         *layout = nullptr;
-        auto* f = dynamic_cast<TextFormat*>(format);
+        auto* f = ExactCast<TextFormat>(format);
         if (!f || (!text && length > 0) || !(maxWidth >= 0) || !(maxHeight >= 0))
             return E_INVALIDARG;
         *layout = new TextLayout(*f, std::u16string(text ? text : u"", length), maxWidth, maxHeight);
@@ -1368,7 +1487,7 @@ public:
     void DrawTextLayout(ID3D11DeviceContext* context, IDWriteTextLayout* layout, FLOAT originX, FLOAT originY,
                         uint32_t colour, const FW1_RECTF* clipRect, const FLOAT* transform, UINT flags) override
     {
-        auto* l = dynamic_cast<TextLayout*>(layout);
+        auto* l = ExactCast<TextLayout>(layout);
         TextTarget target;
         if (!l || !BindTarget(context, transform, &target))
             return;

@@ -11,7 +11,18 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
+
+// The object behind p when it is exactly a T, else null: dynamic_cast to a
+// final class, without the walk of the class tree (casts come with every draw).
+template <class T, class B>
+T* ExactCast(B* p)
+{
+    static_assert(std::is_final_v<T>, "a class derived from T would be missed");
+    return p && typeid(*p) == typeid(T) ? static_cast<T*>(p) : nullptr;
+}
 
 template <class I>
 class RefCounted : public I {

@@ -3643,8 +3643,34 @@ void RasterizeTriangleStrip(const RasterJob& job, const RasterVertex* vertices, 
     Rasterize(job, vertices, count, Assembly::Strip);
 }
 
+namespace {
+
+// FillWords of at least 8 words in 256-bit stores, two a step; a span's
+// last store overlaps the one before it rather than ending in single words.
+__attribute__((target("avx2"))) void FillWordsWide(uint32_t* dst, size_t n, uint32_t value)
+{
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), v);
+    }
+    if (i + 8 <= n) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+        i += 8;
+    }
+    if (i < n)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), v);
+}
+
+} // namespace
+
 void FillWords(uint32_t* dst, size_t n, uint32_t value)
 {
+    if (n >= 8 && kWideLanes) {
+        FillWordsWide(dst, n, value);
+        return;
+    }
     size_t i = 0;
     const __m128i v = _mm_set1_epi32(static_cast<int>(value));
     for (; i + 4 <= n; i += 4)

@@ -325,7 +325,7 @@ TEST_F(AirspaceLayerTest, AirwayEndsGetIdentsOrWaypointSymbolsAndTheMiddleItsNam
     EXPECT_EQ(lines[0].colour, 0xFF00FFFFu);
     EXPECT_EQ(TexturedDrawsOf(SpriteTable[4].texture), 0);
     size_t withLabels = GpuRecordedDraws().size();
-    EXPECT_GE(withLabels, 1u + 3 * 3);  // three label boxes: the frame's band and the box's two triangles
+    EXPECT_GE(withLabels, 1u + 3 * 2);  // three label boxes: the frame's band and the box
 
     Record();
     DrawAirwayLabels(0, width_, height_, 1, 0);

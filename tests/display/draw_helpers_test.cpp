@@ -91,11 +91,12 @@ TEST_F(LabelBoxTest, FaintFrameRoundAnOpaqueBoxIsDrawnAsTheBandOutsideIt)
     Record();
     DrawLabelBox(1.0, "EDDH", 400, 100, 100, 0, 0xFFFFFFFFu, 0xFF0000FFu, 0);
     const auto& draws = GpuRecordedDraws();
-    ASSERT_EQ(draws.size(), 3u);
+    ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].vertexCount, 24u);         // four quads of two triangles
     EXPECT_EQ(Vertex(0, 0).colour, 0x40808080u);  // white dimmed, alpha 0x40
+    EXPECT_EQ(draws[1].vertexCount, 6u);          // the box's two triangles
     EXPECT_EQ(Vertex(1, 0).colour, 0xFF000080u);  // the box colour dimmed
-    EXPECT_EQ(Vertex(2, 0).colour, 0xFF000080u);
+    EXPECT_EQ(Vertex(1, 5).colour, 0xFF000080u);
     Settings.Dimlevel = 255;
 }
 
@@ -104,10 +105,10 @@ TEST_F(LabelBoxTest, FrameRoundABoxSeenThroughIsDrawnWhole)
     Record();
     DrawLabelBox(1.0, "EDDH", 400, 100, 100, 0, 0xFFFFFFFFu, 0x7F000000u, 0);
     const auto& draws = GpuRecordedDraws();
-    ASSERT_EQ(draws.size(), 4u);
-    EXPECT_EQ(draws[0].vertexCount, 3u);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].vertexCount, 6u);
     EXPECT_EQ(Vertex(0, 0).colour, 0x40FFFFFFu);
-    EXPECT_EQ(Vertex(2, 0).colour, 0x7F000000u);
+    EXPECT_EQ(Vertex(1, 0).colour, 0x7F000000u);
 }
 
 // The label box as drawn with its whole frame under the box.

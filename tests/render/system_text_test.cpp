@@ -379,8 +379,8 @@ TEST_F(SystemTextTest, TextsSurviveTheGlyphCacheDroppingItsImages)
 
 // Turned text is sampled only where its glyphs can reach, two pixels a step
 // or four in 256-bit lanes: the same pixels as sampling every pixel of each
-// glyph's box, at any turn, at the target's edges, and over a partly
-// transparent target.
+// glyph's box, at any turn, stretch or shear, at the target's edges, and
+// over a partly transparent target.
 TEST_F(SystemTextTest, TurnedTextMatchesSamplingEveryPixel)
 {
     const double angles[] = {0.3, kPi / 2, -kPi / 2, kPi, 1e-7, -2.5, kPi / 4, 3 * kPi / 4, 5.9, 1.0e-3};
@@ -398,6 +398,21 @@ TEST_F(SystemTextTest, TurnedTextMatchesSamplingEveryPixel)
             DrawTextRotated(18, -5.5f, 240.25f, 0xFFFFFFFFu, "EDGE cut", 0.7, 0);
             DrawTextRotated(18, 630.25f, 475.5f, 0xFF80FFFFu, "EDGE cut", 2.2, 0);
             DrawTextLayoutRotated(22, 320.5f, 360.125f, 0x90FFFFFFu, "Bold\nturned", -0.45, 5, 700);
+            // Maps that stretch and shear the glyphs as well as turn them.
+            for (int k = 0; k < 3; k++) {
+                XMMATRIX stretch{};
+                stretch.m[0][0] = 0.45f + 1.3f * static_cast<float>(k);
+                stretch.m[1][1] = 1.9f - 0.6f * static_cast<float>(k);
+                stretch.m[1][0] = 0.35f * static_cast<float>(k - 1);
+                stretch.m[2][2] = stretch.m[3][3] = 1.0f;
+                const XMMATRIX m = XMMatrixMultiply(
+                    XMMatrixMultiply(stretch, XMMatrixRotationZ(0.5f + static_cast<float>(k))),
+                    XMMatrixMultiply(XMMatrixTranslation(120.3f + 190.0f * static_cast<float>(k), 420.7f, 0),
+                                     RenderDevice.orthographic));
+                const FW1_RECTF anchor{0, 0, 0, 0};
+                TextRenderer.wrapper->DrawString(RenderDevice.context, u"Wg 12\nUL6", nullptr, 14, &anchor,
+                                                 0xE0F0D0B0u, nullptr, &m.m[0][0], 5 | FW1_RESTORESTATE);
+            }
             // Labels of a turning map: any angle, size and fraction of a pixel.
             std::mt19937 random(55);
             std::uniform_real_distribution<double> unit(0.0, 1.0);
