@@ -465,9 +465,9 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                g_layersBeingKept--;
                 r->done.store(true, std::memory_order_release);
             }
-            g_layersBeingKept--;
             built_.notify_all();
         }
     }
