@@ -2,6 +2,7 @@
 #include "platform/gpu/backdrop.h"
 
 #include "platform/gpu/gpu_objects.h"
+#include "platform/gpu/kept_layer.h"
 #include "platform/gpu/raster_bands.h"
 
 #include <algorithm>
@@ -145,6 +146,11 @@ bool Backdrop::SameAsBefore() const
 
 Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
 {
+    // While a layer is kept, the frames after it draw it only until it is
+    // placed: pixels kept with its draws would be copied back a few frames
+    // at most, for the price of marking every write after them now.
+    if (!d.copy && GpuLayersBeingKept())
+        return Offered::Refuse;
     // A backdrop of more than that is rare; its key would cost more than it saves.
     if (key_.size() + sizeof(RasterVertex) * static_cast<size_t>(d.count) > kSequenceBytes)
         return Offered::Refuse;
@@ -155,6 +161,8 @@ Backdrop::Offered Backdrop::Offer(const BackdropDraw& d)
 
 Backdrop::Offered Backdrop::OfferRows(const std::string& key, const RasterRowDraw& draw)
 {
+    if (GpuLayersBeingKept())
+        return Offered::Refuse;
     if (key_.size() + key.size() > kSequenceBytes)
         return Offered::Refuse;
     const size_t before = key_.size();

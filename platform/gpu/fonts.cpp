@@ -1270,9 +1270,10 @@ void DrawKeptText(ID3D11DeviceContext* context, TextTarget& t, const TextDraw& d
         AddKeyBytes(key, v);
     key.append(reinterpret_cast<const char*>(d.text), d.length * sizeof(WCHAR));
     SourceMemo::Entry* e = g_textMemo.Find(key);
-    // The frame that keeps a layer pays no more than a fresh draw of it: its
-    // texts are kept in the memo by the frame after, if still drawn.
-    if (!e || (!e->kept && layerKeeps)) {
+    // The frame that keeps a layer pays no more than a fresh draw of it, and
+    // so do the frames while the keeper builds it, which then stands in for
+    // its texts: they are kept in the memo once no layer is being kept.
+    if (!e || (!e->kept && (layerKeeps || GpuLayersBeingKept()))) {
         queueFresh();
         return;
     }

@@ -19,6 +19,10 @@
 
 namespace {
 
+// Layers keeping (GUI thread) and recordings the keeper has not done yet
+// (counted down by the keeper).
+std::atomic<int> g_layersBeingKept{0};
+
 // The bound target's texture, draws still waiting for it.
 GpuTexture* BoundTexture(ID3D11DeviceContext* context)
 {
@@ -151,6 +155,20 @@ struct GpuKeptLayer::Recording {
     std::vector<Box> pieceBox;
     std::shared_ptr<const Placing> placing;
     std::atomic<bool> cancelled{false}, done{false};
+
+    // Empty again for the next keep, its lists keeping their room: a keep
+    // frame then neither grows them nor faults in their pages anew.
+    void Reset()
+    {
+        draws.clear();
+        vertices.clear();
+        texts.clear();
+        pictures.clear();
+        pieceBox.clear();
+        placing.reset();
+        cancelled = false;
+        done = false;
+    }
 };
 
 namespace {
@@ -403,6 +421,7 @@ public:
                 setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
                 Run();
             });
+        g_layersBeingKept++;
         queue_.push_back(std::move(r));
         wake_.notify_all();
     }
@@ -446,6 +465,7 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                g_layersBeingKept--;
                 r->done.store(true, std::memory_order_release);
             }
             built_.notify_all();
@@ -489,8 +509,15 @@ RasterTexture CopyPicture(Recording& r, const RasterTexture& t, uint64_t id, uin
 
 } // namespace
 
+bool GpuLayersBeingKept()
+{
+    return g_layersBeingKept.load(std::memory_order_relaxed) > 0;
+}
+
 GpuKeptLayer::~GpuKeptLayer()
 {
+    if (keeping_)
+        g_layersBeingKept--;
     if (keeping_ && context_)
         GpuKeepLayerDraws(context_, nullptr);
     if (recording_)
@@ -499,12 +526,17 @@ GpuKeptLayer::~GpuKeptLayer()
 
 void GpuKeptLayer::Forget()
 {
+    if (keeping_)
+        g_layersBeingKept--;
     if (keeping_ && context_)
         GpuKeepLayerDraws(context_, nullptr);
-    keeping_ = kept_ = complete_ = false;
-    if (recording_)
+    // A recording the keeper is not building is ours alone: kept for the next.
+    if (recording_ && (keeping_ || recording_->done.load(std::memory_order_acquire)))
+        Recycle();
+    else if (recording_)
         recording_->cancelled = true;
     recording_.reset();
+    keeping_ = kept_ = complete_ = false;
     pieceBox_.clear();
     placing_.reset();
     repeat_.placed = repeat_.kept = false;
@@ -532,7 +564,7 @@ bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin, bool pieceWis
     clipY0_ = std::max(0, edge(vp.TopLeftY));
     clipX1_ = std::min(width_, edge(vp.TopLeftX + vp.Width));
     clipY1_ = std::min(height_, edge(vp.TopLeftY + vp.Height));
-    recording_ = std::make_shared<Recording>();
+    recording_ = spare_ ? std::move(spare_) : std::make_shared<Recording>();
     Recording& r = *recording_;
     r.width = width_;
     r.height = height_;
@@ -543,6 +575,7 @@ bool GpuKeptLayer::Begin(ID3D11DeviceContext* context, int margin, bool pieceWis
     r.clipY1 = clipY1_;
     r.pieceWise = pieceWise;
     keeping_ = complete_ = true;
+    g_layersBeingKept++;
     GpuKeepLayerDraws(context, this);
     return true;
 }
@@ -559,8 +592,10 @@ bool GpuKeptLayer::End(ID3D11DeviceContext* context)
         return false;
     GpuKeepLayerDraws(context, nullptr);
     keeping_ = false;
+    g_layersBeingKept--;
     drawing_ = true;
     if (!complete_) {
+        Recycle();
         Forget();
         return false;
     }
@@ -596,7 +631,13 @@ void GpuKeptLayer::Collect() const
         pieceBox_ = std::move(recording_->pieceBox);
         kept_ = true;
     }
-    recording_.reset();
+    Recycle();
+}
+
+void GpuKeptLayer::Recycle() const
+{
+    recording_->Reset();
+    spare_ = std::move(recording_);
 }
 
 void GpuKeptLayer::KeepTriangles(const RasterJob& job, const RasterVertex* list, int count, uint64_t textureId,

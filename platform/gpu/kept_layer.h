@@ -111,6 +111,8 @@ private:
     void PlaceAgain(ID3D11DeviceContext* context, GpuTexture* texture, const RasterRowDraw& draw, int dx, int dy);
     // Takes what the keeper built, once it is done.
     void Collect() const;
+    // The recording, which the keeper is done with, emptied as the spare.
+    void Recycle() const;
 
     bool keeping_ = false, complete_ = false, drawing_ = true, pieceWise_ = false;
     ID3D11DeviceContext* context_ = nullptr;
@@ -118,6 +120,8 @@ private:
     int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0; // the target's clip at Begin
     // The draws being noted, then built by the keeper until taken.
     mutable std::shared_ptr<Recording> recording_;
+    // The last recording the keeper was done with, empty, for the next Begin.
+    mutable std::shared_ptr<Recording> spare_;
     // What is kept: each piece's box (scratch coordinates) and the passes.
     mutable bool kept_ = false;
     mutable std::vector<Box> pieceBox_;
@@ -139,6 +143,10 @@ private:
     Repeat repeat_;
     bool wroteBack_ = false;
 };
+
+// Whether a layer is being kept now or built by the keeper: the frames
+// after place it instead of drawing it, so its draws are no backdrop to keep.
+bool GpuLayersBeingKept();
 
 // The layer keeping the context's draws, or null (context.cpp).
 GpuKeptLayer* GpuKeepingLayer(ID3D11DeviceContext* context);

@@ -99,6 +99,19 @@ TEST_P(GpuKeptLayerTest, PlacedAgainMovedByWholePixelsItLeavesWhatTheMovedDrawsL
               at(0.5f, 8.0f, 0x8040C0FFu), at(30.0f, 3.25f, 0x8040C0FFu), at(20.0f, 30.5f, 0x8040C0FFu)});
     gpu.Quad("Render1", 92.0f, 45.0f, 152.0f, 53.0f, 0xFF102030u);
     EXPECT_EQ(without, Pixels(gpu));
+    // Kept again from other draws (in the lists of the keep before): placed,
+    // those alone.
+    gpu.Clear(0xFF808080u);
+    DrawLayer(gpu, 3.0f, -2.0f);
+    const std::vector<uint32_t> moved = Pixels(gpu);
+    gpu.Clear(0xFF808080u);
+    ASSERT_TRUE(layer.Begin(gpu.context, kMargin, true));
+    DrawLayer(gpu, 3.0f, -2.0f, &layer);
+    ASSERT_TRUE(layer.End(gpu.context));
+    layer.Wait();
+    gpu.Clear(0xFF808080u);
+    ASSERT_TRUE(layer.Place(gpu.context, nullptr, 0, 0, false));
+    EXPECT_EQ(Pixels(gpu), moved);
 }
 
 TEST_P(GpuKeptLayerTest, PlacedAgainAsBeforeOverTheSamePixelsItWritesBackWhatItLeftAndOnlyThen)
@@ -181,6 +194,7 @@ TEST(GpuKeptLayerKeeping, DrawsItCannotKeepOrTargetsOfAnotherSizeLeaveNothingKep
     GpuKeptLayer layer;
     // A clear in between: the layer is not only blends over what lies under it.
     ASSERT_TRUE(layer.Begin(gpu.context, kMargin, false));
+    EXPECT_TRUE(GpuLayersBeingKept());
     DrawLayer(gpu, 0, 0);
     gpu.Clear(0xFF000000u);
     EXPECT_FALSE(layer.End(gpu.context));
@@ -210,6 +224,7 @@ TEST(GpuKeptLayerKeeping, DrawsItCannotKeepOrTargetsOfAnotherSizeLeaveNothingKep
     layer.Wait();
     EXPECT_TRUE(layer.Kept());
     EXPECT_FALSE(layer.Building());
+    EXPECT_FALSE(GpuLayersBeingKept());
     ID3D11RenderTargetView* small = nullptr;
     ID3D11ShaderResourceView* texture = gpu.MakeTexture(32, 32, std::vector<uint32_t>(32 * 32, 0xFF000000u), &small);
     ASSERT_NE(small, nullptr);
