@@ -48,14 +48,18 @@ struct VertexStage {
     // The matrix's rows as lanes: each lane sums p0 m0 + p1 m4 + p2 m8 + m12
     // in that order, as the scalar expression does.
     __m128 row0, row1, row2, row3;
-    float m[16];
     float vx, vy, vw, vh;
+    // Each of the matrix's sixteen numbers in every lane, and the viewport's.
+    __m128 m[16];
+    __m128 lanesX, lanesY, lanesW, lanesH;
 
     VertexStage(const float* matrix, const D3D11_VIEWPORT& v)
         : row0(_mm_loadu_ps(matrix)), row1(_mm_loadu_ps(matrix + 4)), row2(_mm_loadu_ps(matrix + 8)),
           row3(_mm_loadu_ps(matrix + 12)), vx(v.TopLeftX), vy(v.TopLeftY), vw(v.Width), vh(v.Height)
     {
-        std::memcpy(m, matrix, sizeof m);
+        for (int k = 0; k < 16; k++)
+            m[k] = _mm_set1_ps(matrix[k]);
+        lanesX = _mm_set1_ps(vx), lanesY = _mm_set1_ps(vy), lanesW = _mm_set1_ps(vw), lanesH = _mm_set1_ps(vh);
     }
 
     void Place(const float* p, float* x, float* y) const
@@ -84,9 +88,8 @@ struct VertexStage {
     // Clip coordinate k of four points given as lanes, as Place sums it.
     __m128 Clip(__m128 x, __m128 y, __m128 z, int k) const
     {
-        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[k])), _mm_mul_ps(y, _mm_set1_ps(m[4 + k]))),
-                                     _mm_mul_ps(z, _mm_set1_ps(m[8 + k]))),
-                          _mm_set1_ps(m[12 + k]));
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m[k]), _mm_mul_ps(y, m[4 + k])), _mm_mul_ps(z, m[8 + k])),
+                          m[12 + k]);
     }
 
     // Place of four points stride bytes apart (each three floats, with at
@@ -110,10 +113,8 @@ struct VertexStage {
             return;
         }
         const __m128 half = _mm_set1_ps(0.5f);
-        const __m128 px = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(Clip(x, y, z, 0), one), half), _mm_set1_ps(vw)),
-                                     _mm_set1_ps(vx));
-        const __m128 py = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, Clip(x, y, z, 1)), half), _mm_set1_ps(vh)),
-                                     _mm_set1_ps(vy));
+        const __m128 px = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(Clip(x, y, z, 0), one), half), lanesW), lanesX);
+        const __m128 py = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, Clip(x, y, z, 1)), half), lanesH), lanesY);
         const __m128 low = _mm_unpacklo_ps(px, py), high = _mm_unpackhi_ps(px, py);
         _mm_storel_pi(reinterpret_cast<__m64*>(&out[0].x), low);
         _mm_storeh_pi(reinterpret_cast<__m64*>(&out[1].x), low);

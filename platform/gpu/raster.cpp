@@ -2290,10 +2290,11 @@ bool SnapSegment(const RasterJob& job, const RasterVertex* const* p, const Raste
         s.corner[0] = a, s.corner[1] = bp, s.corner[2] = b, s.corner[3] = m;
         s.from = a, s.to = b;
     }
-    for (int k = 0; k < 4; k++)
-        if (Turn(s.corner[k], s.corner[(k + 1) % 4], s.corner[(k + 2) % 4]) <= 0)
-            return false;
-    return true;
+    // Convex where every turn round the quad is positive: the turns at the
+    // shared edge's ends are the two areas (turned to positive above), so
+    // only those at A- and B+ are left.
+    const Snapped* k = s.corner;
+    return Turn(k[1], k[2], k[3]) > 0 && Turn(k[3], k[0], k[1]) > 0;
 }
 
 // The segment of one blend a pixel, filled as its quad; false, having drawn
