@@ -2671,6 +2671,8 @@ double MeasureDraw(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int
     int low = *row0, high = *row1;
     const RasterVertex* c[3];
     const bool list = d.assembly == Assembly::List;
+    const __m128 clipLeast = _mm_setr_ps(clipX0, clipY0, clipX0, clipY0);
+    const __m128 clipMost = _mm_setr_ps(clipX1, clipY1, clipX1, clipY1);
     for (int i = 0; i < n; i++, out += 2) {
         Corners(d.v, d.assembly, i, c);
         const RasterVertex &a = *c[0], &b = *c[1], &e = *c[2];
@@ -2680,10 +2682,16 @@ double MeasureDraw(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int
             const RasterVertex* q = c[0] + 3; // the next triangle's corners
             const RasterVertex& f = q[0];
             if (SameXY(q[1], a) && SameXY(q[2], e) && (f.x - f.x) + (f.y - f.y) == 0.0f) {
-                const float x0 = std::max(std::min(std::min(a.x, b.x), std::min(e.x, f.x)), clipX0);
-                const float x1 = std::min(std::max(std::max(a.x, b.x), std::max(e.x, f.x)), clipX1);
-                const float y0 = std::max(std::min(std::min(a.y, b.y), std::min(e.y, f.y)), clipY0);
-                const float y1 = std::min(std::max(std::max(a.y, b.y), std::max(e.y, f.y)), clipY1);
+                // The four corners' least and greatest x and y, two lanes at a time.
+                const __m128 ab = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&a.x)),
+                                               reinterpret_cast<const __m64*>(&b.x));
+                const __m128 ef = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&e.x)),
+                                               reinterpret_cast<const __m64*>(&f.x));
+                __m128 least = _mm_min_ps(ab, ef), most = _mm_max_ps(ab, ef);
+                least = _mm_max_ps(_mm_min_ps(least, _mm_movehl_ps(least, least)), clipLeast);
+                most = _mm_min_ps(_mm_max_ps(most, _mm_movehl_ps(most, most)), clipMost);
+                const float x0 = _mm_cvtss_f32(least), y0 = _mm_cvtss_f32(_mm_shuffle_ps(least, least, 1));
+                const float x1 = _mm_cvtss_f32(most), y1 = _mm_cvtss_f32(_mm_shuffle_ps(most, most, 1));
                 if (x0 < x1 && y0 < y1) {
                     // Half the cross product of the diagonals A+ B- and A- B+.
                     const double area =
