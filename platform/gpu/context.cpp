@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
+#include <memory>
 #include <xmmintrin.h>
 
 namespace {
@@ -47,11 +49,17 @@ struct VertexStage {
     // in that order, as the scalar expression does.
     __m128 row0, row1, row2, row3;
     float vx, vy, vw, vh;
+    // Each of the matrix's sixteen numbers in every lane, and the viewport's.
+    __m128 m[16];
+    __m128 lanesX, lanesY, lanesW, lanesH;
 
-    VertexStage(const float* m, const D3D11_VIEWPORT& v)
-        : row0(_mm_loadu_ps(m)), row1(_mm_loadu_ps(m + 4)), row2(_mm_loadu_ps(m + 8)), row3(_mm_loadu_ps(m + 12)),
-          vx(v.TopLeftX), vy(v.TopLeftY), vw(v.Width), vh(v.Height)
+    VertexStage(const float* matrix, const D3D11_VIEWPORT& v)
+        : row0(_mm_loadu_ps(matrix)), row1(_mm_loadu_ps(matrix + 4)), row2(_mm_loadu_ps(matrix + 8)),
+          row3(_mm_loadu_ps(matrix + 12)), vx(v.TopLeftX), vy(v.TopLeftY), vw(v.Width), vh(v.Height)
     {
+        for (int k = 0; k < 16; k++)
+            m[k] = _mm_set1_ps(matrix[k]);
+        lanesX = _mm_set1_ps(vx), lanesY = _mm_set1_ps(vy), lanesW = _mm_set1_ps(vw), lanesH = _mm_set1_ps(vh);
     }
 
     void Place(const float* p, float* x, float* y) const
@@ -76,6 +84,43 @@ struct VertexStage {
             *y = (1.0f - cy / cw) * 0.5f * vh + vy;
         }
     }
+
+    // Clip coordinate k of four points given as lanes, as Place sums it.
+    __m128 Clip(__m128 x, __m128 y, __m128 z, int k) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m[k]), _mm_mul_ps(y, m[4 + k])), _mm_mul_ps(z, m[8 + k])),
+                          m[12 + k]);
+    }
+
+    // Place of four points stride bytes apart (each three floats, with at
+    // least four bytes after them) into out[0 .. 3]: every lane takes
+    // Place's operations in Place's order, so they come out as from Place.
+    void PlaceFour(const uint8_t* src, size_t stride, RasterVertex* out) const
+    {
+        __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(src));
+        __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(src + stride));
+        __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(src + 2 * stride));
+        __m128 rest = _mm_loadu_ps(reinterpret_cast<const float*>(src + 3 * stride));
+        _MM_TRANSPOSE4_PS(x, y, z, rest);
+        const __m128 one = _mm_set1_ps(1.0f);
+        if (_mm_movemask_ps(_mm_cmpeq_ps(Clip(x, y, z, 3), one)) != 0xF) {
+            // Not the flat map's: each on its own.
+            for (size_t i = 0; i < 4; i++) {
+                float p[3];
+                std::memcpy(p, src + i * stride, sizeof p);
+                Place(p, &out[i].x, &out[i].y);
+            }
+            return;
+        }
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 px = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(Clip(x, y, z, 0), one), half), lanesW), lanesX);
+        const __m128 py = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, Clip(x, y, z, 1)), half), lanesH), lanesY);
+        const __m128 low = _mm_unpacklo_ps(px, py), high = _mm_unpackhi_ps(px, py);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&out[0].x), low);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&out[1].x), low);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&out[2].x), high);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&out[3].x), high);
+    }
 };
 
 // The render layer's vertex as the input layout reads it: position (three
@@ -85,6 +130,71 @@ inline bool IsRenderVertexLayout(const VertexLayout& L, size_t stride)
     return stride == kRenderVertexBytes && L.position == 0 && L.positionComponents == 3 && L.colour == 12 &&
            L.texcoord == 16 && L.lineLength == 24;
 }
+
+// Whether two render vertices hold the same 28 bytes (two 16-byte looks
+// that overlap).
+inline bool SameRenderVertex(const uint8_t* a, const uint8_t* b)
+{
+    static_assert(kRenderVertexBytes == 28);
+    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 12)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 12)));
+    return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
+}
+
+// A batch's vertices. A draw's are transformed straight into the room after
+// those held (Room) and then taken in (Add) where they lie: a batched draw
+// is not copied.
+class VertexStore {
+public:
+    size_t size() const { return size_; }
+    RasterVertex* data() { return words_.get(); }
+    void clear() { size_ = 0; }
+    void reserve(size_t n)
+    {
+        if (n > capacity_)
+            Grow(n);
+    }
+    // Room for n vertices after those held; its words are left as they are.
+    RasterVertex* Room(size_t n)
+    {
+        reserve(size_ + n);
+        return data() + size_;
+    }
+    // Takes in n vertices: from the room, or from anywhere else (the room
+    // of before a clear too).
+    void Add(const RasterVertex* v, size_t n)
+    {
+        if (v != data() + size_) {
+            const auto at = reinterpret_cast<uintptr_t>(v), from = reinterpret_cast<uintptr_t>(data());
+            if (at < from || at >= from + capacity_ * sizeof(RasterVertex))
+                reserve(size_ + n); // not ours: growing cannot move it
+            std::memmove(data() + size_, v, n * sizeof(RasterVertex));
+        }
+        size_ += n;
+    }
+    void push_back(const RasterVertex& v)
+    {
+        if (size_ == capacity_)
+            Grow(std::max<size_t>(2 * capacity_, 1024));
+        words_[size_++] = v;
+    }
+
+private:
+    void Grow(size_t n)
+    {
+        n = std::max(n, capacity_ + capacity_ / 2);
+        std::unique_ptr<RasterVertex[]> grown(new RasterVertex[n]);
+        if (size_ > 0)
+            std::memcpy(grown.get(), words_.get(), size_ * sizeof(RasterVertex));
+        words_ = std::move(grown);
+        capacity_ = n;
+    }
+
+    std::unique_ptr<RasterVertex[]> words_;
+    size_t size_ = 0, capacity_ = 0;
+};
 
 uint8_t ToUnorm(float f)
 {
@@ -271,7 +381,7 @@ private:
         std::vector<GpuShaderResourceView*> textures; // likewise
         std::vector<Run> runs;
         std::vector<TerrainConstants> terrains;
-        std::vector<RasterVertex> vertices;
+        VertexStore vertices;
         std::vector<RasterRun> raster; // handed to the rasterizer
         std::vector<std::unique_ptr<RasterRowDraw>> rowDraws;
         bool clear = false; // the target's clear comes first
@@ -281,7 +391,7 @@ private:
         RasterClear restoreFrom;
     };
 
-    bool TransformVertices(UINT first, UINT count);
+    void TransformVertices(UINT first, UINT count, RasterVertex* out);
     const RasterVertex* ListOf(UINT count);
     void ClearWords(uint32_t* words, size_t n, uint32_t value);
     RasterJob MakeJob();
@@ -337,7 +447,10 @@ private:
     GpuShaderResourceView* texture_ = nullptr;
     TerrainConstants terrain_;
 
-    std::vector<RasterVertex> vertices_; // reused by every draw
+    std::vector<RasterVertex> vertices_; // reused by draws that do not go into the batch's room
+    // The draw's transformed vertices: in vertices_ or in the batch's room.
+    RasterVertex* drawn_ = nullptr;
+    UINT drawnCount_ = 0;
     RasterBands bands_;
     int64_t splitPixels_;
     int batchLimit_; // 0: every draw is rasterized at once
@@ -402,8 +515,9 @@ void GpuContext::Unmap(ID3D11Resource* resource, UINT subresource)
 }
 
 // Runs the vertex stage for vertices first .. first + count - 1 of the bound
-// buffer: clip = (x, y, z, 1) x ShaderMatrix, divided by w, onto the viewport.
-bool GpuContext::TransformVertices(UINT first, UINT count)
+// buffer into out: clip = (x, y, z, 1) x ShaderMatrix, divided by w, onto
+// the viewport.
+void GpuContext::TransformVertices(UINT first, UINT count, RasterVertex* out)
 {
     // Locals throughout: the stores below could alias members, which the
     // compiler would then read again for every vertex.
@@ -411,22 +525,37 @@ bool GpuContext::TransformVertices(UINT first, UINT count)
     const size_t stride = stride_;
     const uint8_t* base = vertexBuffer_->bytes_.get() + offset_ + static_cast<size_t>(first) * stride;
     const VertexStage stage(matrix_, viewport_);
-    vertices_.resize(count);
-    RasterVertex* out = vertices_.data();
     if (IsRenderVertexLayout(L, stride)) {
         // The render layer's own vertices: colour, texture coordinate and line
         // length lie in the order a raster vertex keeps them, so they are
         // copied as one.
-        for (UINT i = 0; i < count; i++) {
+        static_assert(offsetof(RasterVertex, lineLength) - offsetof(RasterVertex, colour) == 12);
+        UINT i = 0;
+        while (i < count) {
             const uint8_t* src = base + static_cast<size_t>(i) * stride;
+            RasterVertex* v = out + i;
+            // A thick line's rectangle, (A+, A-, B-) and (B+, A+, B-): its four
+            // corners once, the two shared ones copied.
+            const bool rectangle = count - i >= 6 && SameRenderVertex(src + 4 * stride, src) &&
+                                   SameRenderVertex(src + 5 * stride, src + 2 * stride);
+            if (rectangle || count - i >= 4) {
+                stage.PlaceFour(src, stride, v);
+                for (size_t k = 0; k < 4; k++)
+                    std::memcpy(&v[k].colour, src + k * stride + 12, 16);
+                if (rectangle) {
+                    v[4] = v[0];
+                    v[5] = v[2];
+                }
+                i += rectangle ? 6 : 4;
+                continue;
+            }
             float p[3];
             std::memcpy(p, src, sizeof p);
-            RasterVertex& v = out[i];
-            stage.Place(p, &v.x, &v.y);
-            static_assert(offsetof(RasterVertex, lineLength) - offsetof(RasterVertex, colour) == 12);
-            std::memcpy(&v.colour, src + 12, 16);
+            stage.Place(p, &v->x, &v->y);
+            std::memcpy(&v->colour, src + 12, 16);
+            i++;
         }
-        return true;
+        return;
     }
     for (UINT i = 0; i < count; i++) {
         const uint8_t* src = base + static_cast<size_t>(i) * stride;
@@ -461,7 +590,6 @@ bool GpuContext::TransformVertices(UINT first, UINT count)
             std::memcpy(&v.lineLength, src + L.lineLength, 4);
         out[i] = v;
     }
-    return true;
 }
 
 namespace {
@@ -568,8 +696,20 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
     bool list = topology_ == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
     if ((!list && topology_ != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP) || count < 3)
         return;
-    if (!TransformVertices(startVertex, count))
-        return;
+    // As a list: a strip of n vertices gives n - 2 triangles of 3.
+    size_t listVertices = list ? count - count % 3 : 3 * (static_cast<size_t>(count) - 2);
+    bool sampleTarget = texture_ && texture_->texture_ == target_->texture_;
+    const bool alone = listVertices > static_cast<size_t>(batchLimit_) || sampleTarget;
+    // A list that fits goes straight into the batch's room, where it stays
+    // when batched (AddToBatch).
+    drawnCount_ = count;
+    if (list && !alone && batch_.vertices.size() + count <= static_cast<size_t>(batchLimit_)) {
+        drawn_ = batch_.vertices.Room(count);
+    } else {
+        vertices_.resize(count);
+        drawn_ = vertices_.data();
+    }
+    TransformVertices(startVertex, count, drawn_);
     RasterJob job = MakeJob();
     if (keeping) {
         ListTriangles(count);
@@ -579,22 +719,19 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
         if (!keeping->Drawing())
             return;
     }
-    // As a list: a strip of n vertices gives n - 2 triangles of 3.
-    size_t listVertices = list ? count - count % 3 : 3 * (static_cast<size_t>(count) - 2);
-    bool sampleTarget = texture_ && texture_->texture_ == target_->texture_;
-    if (listVertices > static_cast<size_t>(batchLimit_) || sampleTarget) {
+    if (alone) {
         // Too large to copy, or reading what it writes: drawn on its own, now.
         FlushBatch();
         backdrop_.StopRecording();
         backdrop_.MarkTriangles(target_->texture_, job, ListOf(count), static_cast<int>(listVertices));
         if (list)
-            RasterizeTriangleList(job, vertices_.data(), static_cast<int>(count));
+            RasterizeTriangleList(job, drawn_, static_cast<int>(count));
         else
-            RasterizeTriangleStrip(job, vertices_.data(), static_cast<int>(count));
+            RasterizeTriangleStrip(job, drawn_, static_cast<int>(count));
         return;
     }
-    uint32_t colour = vertices_[0].colour;
-    bool flat = std::all_of(vertices_.begin(), vertices_.end(), [colour](const RasterVertex& v) { return v.colour == colour; });
+    uint32_t colour = drawn_[0].colour;
+    bool flat = std::all_of(drawn_, drawn_ + count, [colour](const RasterVertex& v) { return v.colour == colour; });
     if (backdrop_.Capturing() && AddToBackdrop(job, flat, count, listVertices))
         return;
     EndBackdrop();
@@ -616,12 +753,12 @@ void GpuContext::Draw(UINT vertexCount, UINT startVertex)
 const RasterVertex* GpuContext::ListOf(UINT count)
 {
     if (topology_ == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST)
-        return vertices_.data();
+        return drawn_;
     strip_.clear();
     for (UINT i = 0; i + 2 < count; i++) {
-        strip_.push_back(vertices_[i + (i % 2)]);
-        strip_.push_back(vertices_[i + 1 - (i % 2)]);
-        strip_.push_back(vertices_[i + 2]);
+        strip_.push_back(drawn_[i + (i % 2)]);
+        strip_.push_back(drawn_[i + 1 - (i % 2)]);
+        strip_.push_back(drawn_[i + 2]);
     }
     return strip_.data();
 }
@@ -664,12 +801,12 @@ void GpuContext::ListTriangles(UINT count)
     memoTriangles_.clear();
     for (int i = 0; i < triangles; i++) {
         if (list) {
-            memoTriangles_.insert(memoTriangles_.end(), vertices_.begin() + 3 * i, vertices_.begin() + 3 * i + 3);
+            memoTriangles_.insert(memoTriangles_.end(), drawn_ + 3 * i, drawn_ + 3 * i + 3);
         } else {
             // The odd triangles of a strip with their first two corners swapped, as AddToBatch lists them.
-            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + (i % 2))]);
-            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + 1 - (i % 2))]);
-            memoTriangles_.push_back(vertices_[static_cast<size_t>(i + 2)]);
+            memoTriangles_.push_back(drawn_[static_cast<size_t>(i + (i % 2))]);
+            memoTriangles_.push_back(drawn_[static_cast<size_t>(i + 1 - (i % 2))]);
+            memoTriangles_.push_back(drawn_[static_cast<size_t>(i + 2)]);
         }
     }
 }
@@ -864,11 +1001,11 @@ void GpuContext::AddToBatch(const RasterJob& job, bool flat, uint32_t colour, UI
         }
         batch_.runs.push_back(run);
     }
-    std::vector<RasterVertex>& out = batch_.vertices;
-    const RasterVertex* v = vertices_.data();
+    VertexStore& out = batch_.vertices;
+    const RasterVertex* v = drawn_;
     size_t before = out.size();
     if (topology_ == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
-        out.insert(out.end(), v, v + (count - count % 3));
+        out.Add(v, count - count % 3);
     } else {
         // The odd triangles of a strip with their first two corners swapped, as the strip is drawn.
         for (UINT i = 0; i + 2 < count; i++) {

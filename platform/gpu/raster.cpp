@@ -2520,10 +2520,11 @@ bool SnapSegment(const RasterJob& job, const RasterVertex* const* p, const Raste
         s.corner[0] = a, s.corner[1] = bp, s.corner[2] = b, s.corner[3] = m;
         s.from = a, s.to = b;
     }
-    for (int k = 0; k < 4; k++)
-        if (Turn(s.corner[k], s.corner[(k + 1) % 4], s.corner[(k + 2) % 4]) <= 0)
-            return false;
-    return true;
+    // Convex where every turn round the quad is positive: the turns at the
+    // shared edge's ends are the two areas (turned to positive above), so
+    // only those at A- and B+ are left.
+    const Snapped* k = s.corner;
+    return Turn(k[1], k[2], k[3]) > 0 && Turn(k[3], k[0], k[1]) > 0;
 }
 
 // The segment of one blend a pixel, filled as its quad; false, having drawn
@@ -2975,8 +2976,11 @@ double MeasureKept(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int
 
 // Notes each triangle's rows in rows (two words a triangle; an empty range
 // for one that draws nothing): the range holds every row whose pixel
-// centres the snapped triangle can cover. Returns about the pixels the draw
-// covers inside the clip rectangle (each triangle's area, at most its
+// centres the snapped triangle can cover. A thick line's segment, its two
+// halves as the polyline drawer writes them, is measured once, both halves
+// taking the rows of its four corners: they go to the same bands, where
+// they are drawn as one quad. Returns about the pixels the draw covers
+// inside the clip rectangle (each triangle's or segment's area, at most its
 // clipped bounding box) and widens [row0, row1) by its rows.
 double MeasureDraw(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int* row1)
 {
@@ -3008,11 +3012,47 @@ double MeasureDraw(const BandDraw& d, std::vector<int32_t>& rows, int* row0, int
     const float clipY0 = static_cast<float>(job.clipY0), clipY1 = static_cast<float>(job.clipY1);
     int low = *row0, high = *row1;
     const RasterVertex* c[3];
+    const bool list = d.assembly == Assembly::List;
+    const __m128 clipLeast = _mm_setr_ps(clipX0, clipY0, clipX0, clipY0);
+    const __m128 clipMost = _mm_setr_ps(clipX1, clipY1, clipX1, clipY1);
     for (int i = 0; i < n; i++, out += 2) {
         Corners(d.v, d.assembly, i, c);
         const RasterVertex &a = *c[0], &b = *c[1], &e = *c[2];
         // v - v is 0 for a finite v and NaN for any other, which the sum keeps.
-        if ((a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (e.x - e.x) + (e.y - e.y) != 0.0f)
+        const float finite = (a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (e.x - e.x) + (e.y - e.y);
+        if (list && i + 1 < n && finite == 0.0f) {
+            const RasterVertex* q = c[0] + 3; // the next triangle's corners
+            const RasterVertex& f = q[0];
+            if (SameXY(q[1], a) && SameXY(q[2], e) && (f.x - f.x) + (f.y - f.y) == 0.0f) {
+                // The four corners' least and greatest x and y, two lanes at a time.
+                const __m128 ab = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&a.x)),
+                                               reinterpret_cast<const __m64*>(&b.x));
+                const __m128 ef = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&e.x)),
+                                               reinterpret_cast<const __m64*>(&f.x));
+                __m128 least = _mm_min_ps(ab, ef), most = _mm_max_ps(ab, ef);
+                least = _mm_max_ps(_mm_min_ps(least, _mm_movehl_ps(least, least)), clipLeast);
+                most = _mm_min_ps(_mm_max_ps(most, _mm_movehl_ps(most, most)), clipMost);
+                const float x0 = _mm_cvtss_f32(least), y0 = _mm_cvtss_f32(_mm_shuffle_ps(least, least, 1));
+                const float x1 = _mm_cvtss_f32(most), y1 = _mm_cvtss_f32(_mm_shuffle_ps(most, most, 1));
+                if (x0 < x1 && y0 < y1) {
+                    // Half the cross product of the diagonals A+ B- and A- B+.
+                    const double area =
+                        std::fabs((double(e.x) - a.x) * (double(f.y) - b.y) - (double(f.x) - b.x) * (double(e.y) - a.y));
+                    pixels += std::min(area / 2, (double(x1) - x0) * (double(y1) - y0));
+                    int32_t top = static_cast<int32_t>(y0), bottom = static_cast<int32_t>(y1);
+                    top -= static_cast<float>(top) > y0;
+                    bottom += static_cast<float>(bottom) < y1;
+                    out[0] = out[2] = top;
+                    out[1] = out[3] = bottom;
+                    low = std::min(low, top);
+                    high = std::max(high, bottom);
+                }
+                i++;
+                out += 2;
+                continue;
+            }
+        }
+        if (finite != 0.0f)
             continue;
         const float x0 = std::max(std::min(std::min(a.x, b.x), e.x), clipX0);
         const float x1 = std::min(std::max(std::max(a.x, b.x), e.x), clipX1);
@@ -3054,26 +3094,49 @@ struct Bands {
         // A row's band by a multiply: for n d < 2^32, n ceil(2^32 / d) >> 32 is n / d.
         const uint64_t reciprocal = (uint64_t{1} << 32) / static_cast<uint64_t>(bandRows) + 1;
         const bool multiply = static_cast<int64_t>(row1 - row0) * bandRows < (int64_t{1} << 32);
+        // A segment's two halves have the same rows (MeasureDraw): they go
+        // through the bands as one.
+        auto twin = [&rows, n](size_t t) {
+            return t + 1 < n && rows[2 * t] == rows[2 * t + 2] && rows[2 * t + 1] == rows[2 * t + 3];
+        };
         for (size_t t = 0; t < n; t++) {
             int32_t first = 0, last = -1;
+            const uint32_t both = twin(t) ? 2 : 1;
             if (rows[2 * t] < rows[2 * t + 1]) {
                 const uint32_t top = static_cast<uint32_t>(rows[2 * t] - row0);
                 const uint32_t bottom = static_cast<uint32_t>(rows[2 * t + 1] - 1 - row0);
                 first = multiply ? static_cast<int32_t>(top * reciprocal >> 32) : First(rows[2 * t]);
                 last = multiply ? static_cast<int32_t>(bottom * reciprocal >> 32) : Last(rows[2 * t + 1]);
                 for (int b = first; b <= last; b++)
-                    start[static_cast<size_t>(b) + 1]++;
+                    start[static_cast<size_t>(b) + 1] += both;
             }
             ranges[2 * t] = first;
             ranges[2 * t + 1] = last;
+            if (both == 2) {
+                ranges[2 * t + 2] = first;
+                ranges[2 * t + 3] = last;
+                t++;
+            }
         }
         for (int b = 0; b < count; b++)
             start[static_cast<size_t>(b) + 1] += start[static_cast<size_t>(b)];
         entries.resize(start.back());
         cursor.assign(start.begin(), start.end() - 1);
-        for (size_t t = 0; t < n; t++)
-            for (int b = ranges[2 * t], last = ranges[2 * t + 1]; b <= last; b++)
+        for (size_t t = 0; t < n; t++) {
+            const int first = ranges[2 * t], last = ranges[2 * t + 1];
+            if (t + 1 < n && ranges[2 * t + 2] == first && ranges[2 * t + 3] == last) {
+                for (int b = first; b <= last; b++) {
+                    uint32_t& at = cursor[static_cast<size_t>(b)];
+                    entries[at] = static_cast<int32_t>(t);
+                    entries[at + 1] = static_cast<int32_t>(t + 1);
+                    at += 2;
+                }
+                t++;
+                continue;
+            }
+            for (int b = first; b <= last; b++)
                 entries[cursor[static_cast<size_t>(b)]++] = static_cast<int32_t>(t);
+        }
     }
     int First(int32_t r0) const { return (r0 - row0) / bandRows; }
     int Last(int32_t r1) const { return (r1 - 1 - row0) / bandRows; }

@@ -259,10 +259,10 @@ TEST(GpuMatrices, ShaderMatrixOfTheRendererPassesPositionsThrough)
 
 // Thick-line segments (their shared corners three and four vertices apart),
 // lone triangles and corners behind the eye, through the renderer's
-// perspective matrix turned and moved and a viewport off the corner: the
-// pixels are those of the triangles placed by the vertex stage's rule,
-// clip = (x, y, z, 1) x ShaderMatrix, divided by w, onto the viewport, and
-// rasterized on their own.
+// perspective matrix (or a flat one) turned and moved and a viewport off
+// the corner: the pixels are those of the triangles placed by the vertex
+// stage's rule, clip = (x, y, z, 1) x ShaderMatrix, divided by w, onto the
+// viewport, and rasterized on their own.
 TEST(GpuVertexStage, EveryVertexLandsWhereItsMatrixAndViewportPutIt)
 {
     constexpr int kW = 96, kH = 64;
@@ -277,6 +277,8 @@ TEST(GpuVertexStage, EveryVertexLandsWhereItsMatrixAndViewportPutIt)
         D3DXMatrixRotationZ(&turn, 0.07f * static_cast<float>(seed % 5));
         D3DXMatrixMultiply(&m, &turn, &view);
         D3DXMatrixMultiply(&m, &m, &projection);
+        if (seed % 4 == 0)
+            m = turn; // flat: w is 1 for every vertex, as on the map
         m._41 += 0.01f * static_cast<float>(seed);
         const D3D11_VIEWPORT viewport{3.5f, 2.25f, 80.0f, 57.0f, 0, 1};
         gpu.context->RSSetViewports(1, &viewport);
